@@ -1,0 +1,223 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace wyrmeld {
+
+// The runtime's one container for everything kept by name: a doubly linked
+// list of named values with a single cursor through which every operation
+// works, and a stack of ten saved cursor positions so that a nested walk can
+// run while an outer walk of the same list is in progress. Operations answer
+// 1 for success and -1 for failure or "not there".
+//
+// The list owns its values. Nodes that leave the list go to a spare list and
+// are reused by later inserts, so steady battle traffic (scan lists rebuilt
+// on every scan, shells fired and freed) does not allocate once warmed up.
+template <typename T>
+class CursorList {
+public:
+    CursorList() = default;
+    CursorList(const CursorList&) = delete;
+    CursorList& operator=(const CursorList&) = delete;
+    ~CursorList()
+    {
+        Clear();
+        while (spare_ != nullptr) {
+            Node* next = spare_->next;
+            delete spare_;
+            spare_ = next;
+        }
+    }
+
+    // Links a new node right after the cursor (or as the only node) and moves
+    // the cursor onto it.
+    int Insert(T value, std::string_view name)
+    {
+        Node* node = TakeNode();
+        node->name.assign(name.data(), name.size());
+        node->value = std::move(value);
+        node->serial = nextSerial_++;
+        if (current_ == nullptr) {
+            node->prev = nullptr;
+            node->next = nullptr;
+            head_ = node;
+        } else {
+            node->prev = current_;
+            node->next = current_->next;
+            if (current_->next != nullptr)
+                current_->next->prev = node;
+            current_->next = node;
+        }
+        current_ = node;
+        ++size_;
+        return 1;
+    }
+
+    // Unlinks the current node; the cursor moves to its successor, else to
+    // its predecessor, else to none.
+    int RemoveCurrent()
+    {
+        if (current_ == nullptr)
+            return -1;
+        Node* node = current_;
+        if (node->prev != nullptr)
+            node->prev->next = node->next;
+        else
+            head_ = node->next;
+        if (node->next != nullptr)
+            node->next->prev = node->prev;
+        current_ = node->next != nullptr ? node->next : node->prev;
+        --size_;
+        GiveBack(node);
+        return 1;
+    }
+
+    int First()
+    {
+        if (current_ == nullptr)
+            return -1;
+        current_ = head_;
+        return 1;
+    }
+
+    int Last()
+    {
+        if (current_ == nullptr)
+            return -1;
+        while (current_->next != nullptr)
+            current_ = current_->next;
+        return 1;
+    }
+
+    int Next()
+    {
+        if (current_ == nullptr || current_->next == nullptr)
+            return -1;
+        current_ = current_->next;
+        return 1;
+    }
+
+    // Searches from the first node for the first node with exactly this name;
+    // on failure the cursor stays where it was.
+    int Find(std::string_view name)
+    {
+        for (Node* node = head_; node != nullptr; node = node->next) {
+            if (node->name == name) {
+                current_ = node;
+                return 1;
+            }
+        }
+        return -1;
+    }
+
+    int SetData(T value)
+    {
+        if (current_ == nullptr)
+            return -1;
+        current_->value = std::move(value);
+        return 1;
+    }
+
+    // The current node's value, or nullptr when the list is empty.
+    T* Data() { return current_ != nullptr ? &current_->value : nullptr; }
+    const T* Data() const { return current_ != nullptr ? &current_->value : nullptr; }
+
+    // The current node's name; empty when the list is empty.
+    std::string_view Name() const
+    {
+        return current_ != nullptr ? std::string_view(current_->name) : std::string_view();
+    }
+
+    // Pushes the cursor's node and moves to the first node; ignored on an
+    // empty list or when ten positions are already saved.
+    void SaveCursor()
+    {
+        if (current_ == nullptr || savedCount_ >= kSavedPositions)
+            return;
+        saved_[static_cast<std::size_t>(savedCount_++)] = current_->serial;
+        current_ = head_;
+    }
+
+    // Pops the last saved position and walks from the first node to it; when
+    // that node has left the list meanwhile, the cursor ends on the first
+    // node. Nodes are recognised by a serial number, never by a pointer that
+    // may have been freed and reused.
+    void RestoreCursor()
+    {
+        if (current_ == nullptr || savedCount_ == 0)
+            return;
+        const std::uint64_t serial = saved_[static_cast<std::size_t>(--savedCount_)];
+        current_ = head_;
+        for (Node* node = head_; node != nullptr; node = node->next) {
+            if (node->serial == serial) {
+                current_ = node;
+                return;
+            }
+        }
+    }
+
+    void Clear()
+    {
+        if (First() != 1)
+            return;
+        while (RemoveCurrent() == 1) {
+        }
+    }
+
+    bool IsEmpty() const { return current_ == nullptr; }
+    std::size_t Size() const { return size_; }
+    int SavedCount() const { return savedCount_; }
+
+    // Visits every node from the first to the last as (name, value) without
+    // moving the cursor: for readers such as the battle record and drawing
+    // that must not disturb a walk whose cursor position matters.
+    template <typename Visit>
+    void ForEach(Visit&& visit) const
+    {
+        for (const Node* node = head_; node != nullptr; node = node->next)
+            visit(std::string_view(node->name), node->value);
+    }
+
+private:
+    static constexpr int kSavedPositions = 10;
+
+    struct Node {
+        std::string name;
+        T value{};
+        Node* next = nullptr;
+        Node* prev = nullptr;
+        std::uint64_t serial = 0;
+    };
+
+    Node* TakeNode()
+    {
+        if (spare_ == nullptr)
+            return new Node();
+        Node* node = spare_;
+        spare_ = node->next;
+        return node;
+    }
+
+    void GiveBack(Node* node)
+    {
+        node->value = T{};  // releases what the value owns now, not at reuse
+        node->prev = nullptr;
+        node->next = spare_;
+        spare_ = node;
+    }
+
+    Node* head_ = nullptr;
+    Node* current_ = nullptr;
+    Node* spare_ = nullptr;
+    std::array<std::uint64_t, kSavedPositions> saved_{};
+    int savedCount_ = 0;
+    std::uint64_t nextSerial_ = 1;
+    std::size_t size_ = 0;
+};
+
+}  // namespace wyrmeld
