@@ -1,0 +1,159 @@
+#include "robot/energy.h"
+
+#include <cmath>
+
+#include "machine/integer.h"
+
+namespace wyrmeld {
+
+namespace {
+
+// Degrees to radians for the drive. Coarser than the shells' factor, and kept
+// so: positions must come out the same as the game has always computed them.
+constexpr double kThrustRadiansPerDegree = 0.01745;
+
+bool Contains(double x, double y, double left, double right, double top, double bottom)
+{
+    return x >= left && x <= right && y >= top && y <= bottom;
+}
+
+}  // namespace
+
+void EnergyStore::Add(std::int32_t amount)
+{
+    amount_ = WrapAdd(amount_, amount);
+}
+
+std::int32_t EnergyStore::Withdraw(std::int32_t amount)
+{
+    if (amount_ == kExhausted)
+        return 0;
+    if (amount_ < amount) {
+        const std::int32_t obtained = amount_;
+        amount_ = kExhausted;
+        return obtained;
+    }
+    amount_ = WrapSub(amount_, amount);
+    return amount;
+}
+
+std::int32_t EnergyStore::TakeAll()
+{
+    const std::int32_t held = amount_;
+    amount_ = kExhausted;
+    return held == kExhausted ? 0 : held;
+}
+
+int EnergyBuffer::SetBufferSize(std::int32_t size)
+{
+    bufferSize_ = size;
+    return 1;
+}
+
+int EnergyBuffer::SetInputPower(std::int32_t power)
+{
+    inputPower_ = power;
+    return 1;
+}
+
+int EnergyBuffer::Charge(EnergyStore& pool)
+{
+    const std::int32_t room = WrapSub(bufferSize_, store_.Amount());
+    const std::int32_t take = room < inputPower_ ? room : inputPower_;
+    if (take <= 0)
+        return -1;
+    store_.Add(pool.Withdraw(take));
+    return 1;
+}
+
+double Thrust::X() const
+{
+    const double angle = (static_cast<double>(direction) + 90.0) * kThrustRadiansPerDegree;
+    return std::sin(angle) * static_cast<double>(amount) / static_cast<double>(divisor);
+}
+
+double Thrust::Y() const
+{
+    const double angle = (static_cast<double>(direction) + 90.0) * kThrustRadiansPerDegree;
+    return std::cos(angle) * static_cast<double>(amount) / static_cast<double>(divisor);
+}
+
+void BoundedPoint::SetX(double value)
+{
+    if (xmin_ != xmax_ && value < xmin_) {
+        x_ = xmin_;
+        return;
+    }
+    if (xmin_ != xmax_ && value > xmax_) {
+        x_ = xmax_;
+        return;
+    }
+    x_ = value;
+}
+
+void BoundedPoint::SetY(double value)
+{
+    if (ymin_ != ymax_ && value < ymin_) {
+        y_ = ymin_;
+        return;
+    }
+    if (ymin_ != ymax_ && value > ymax_) {
+        y_ = ymax_;
+        return;
+    }
+    y_ = value;
+}
+
+void BoundedPoint::SetBounds(double xmin, double ymin, double xmax, double ymax)
+{
+    xmin_ = xmin;
+    ymin_ = ymin;
+    xmax_ = xmax;
+    ymax_ = ymax;
+}
+
+void BoundingBox::SetSpan(const BoundedPoint& a, const BoundedPoint& b)
+{
+    const double dx = a.X() - b.X();
+    const double dy = a.Y() - b.Y();
+    centre_.SetX(a.X() + dx * 0.5);
+    centre_.SetY(a.Y() + dy * 0.5);
+    width_ = std::fabs(dx);
+    height_ = std::fabs(dy);
+}
+
+BoundedPoint BoundingBox::LowCorner() const
+{
+    BoundedPoint corner;
+    corner.SetX(centre_.X() - width_ * 0.5);
+    corner.SetY(centre_.Y() - height_ * 0.5);
+    return corner;
+}
+
+BoundedPoint BoundingBox::HighCorner() const
+{
+    BoundedPoint corner;
+    corner.SetX(centre_.X() + width_ * 0.5);
+    corner.SetY(centre_.Y() + height_ * 0.5);
+    return corner;
+}
+
+int BoundingBox::Overlaps(const BoundingBox& other) const
+{
+    const BoundedPoint myLow = LowCorner();
+    const BoundedPoint myHigh = HighCorner();
+    const BoundedPoint otherLow = other.LowCorner();
+    const BoundedPoint otherHigh = other.HighCorner();
+    const double a = myLow.X(), b = myHigh.X(), c = myLow.Y(), d = myHigh.Y();
+    const double e = otherLow.X(), f = otherHigh.X(), g = otherLow.Y(), h = otherHigh.Y();
+
+    if (Contains(e, g, a, b, c, d) || Contains(f, g, a, b, c, d) || Contains(f, h, a, b, c, d)
+        || Contains(e, h, a, b, c, d))
+        return 1;
+    if (Contains(a, c, e, f, g, h) || Contains(b, c, e, f, g, h) || Contains(b, d, e, f, g, h)
+        || Contains(a, d, e, f, g, h))
+        return 1;
+    return 0;
+}
+
+}  // namespace wyrmeld

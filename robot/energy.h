@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+
+namespace wyrmeld {
+
+// An amount of energy. The value -1 marks a store that was overdrawn: a
+// withdrawal asked for more than it held. The marker is otherwise an
+// ordinary value, so an overdrawn store that receives n holds n - 1.
+class EnergyStore {
+public:
+    static constexpr std::int32_t kExhausted = -1;
+
+    EnergyStore() = default;
+    explicit EnergyStore(std::int32_t amount) : amount_(amount) {}
+
+    std::int32_t Amount() const { return amount_; }
+    void Set(std::int32_t amount) { amount_ = amount; }
+    // Wraps modulo 2^32 rather than overflowing.
+    void Add(std::int32_t amount);
+    void Reset() { amount_ = 0; }
+    // Returns the energy actually obtained; asking for more than the store
+    // holds empties it and leaves it exhausted.
+    std::int32_t Withdraw(std::int32_t amount);
+    // Returns everything the store held (0 when exhausted) and leaves it
+    // exhausted.
+    std::int32_t TakeAll();
+
+private:
+    std::int32_t amount_ = 0;
+};
+
+// The energy a part holds, with its capacity and the most it takes from the
+// robot's pool per tick.
+class EnergyBuffer {
+public:
+    std::int32_t Amount() const { return store_.Amount(); }
+    std::int32_t BufferSize() const { return bufferSize_; }
+    std::int32_t InputPower() const { return inputPower_; }
+    int SetBufferSize(std::int32_t size);
+    int SetInputPower(std::int32_t power);
+    // Takes up to InputPower from the pool, never more than the room left.
+    // 1 when it took energy, -1 when there was no room or no input.
+    int Charge(EnergyStore& pool);
+
+    EnergyStore& Store() { return store_; }
+    const EnergyStore& Store() const { return store_; }
+
+private:
+    EnergyStore store_;
+    std::int32_t bufferSize_ = 0;
+    std::int32_t inputPower_ = 0;
+};
+
+// A drive vector: energy amount along a heading, scaled down by a divisor.
+// The components are computed in double precision even when the divisor is
+// 0, so a thrust that was never set gives NaN components.
+struct Thrust {
+    std::int32_t amount = 0;
+    std::int32_t direction = 0;
+    std::int32_t divisor = 0;
+
+    double X() const;
+    double Y() const;
+};
+
+// A 2-D position held within a rectangle. An axis whose lower and upper
+// bound are equal is not clamped.
+class BoundedPoint {
+public:
+    BoundedPoint() = default;
+    BoundedPoint(double x, double y) : x_(x), y_(y) {}
+
+    double X() const { return x_; }
+    double Y() const { return y_; }
+    void SetX(double value);
+    void SetY(double value);
+    // Stores the bounds; the point itself does not move.
+    void SetBounds(double xmin, double ymin, double xmax, double ymax);
+
+    double XMin() const { return xmin_; }
+    double YMin() const { return ymin_; }
+    double XMax() const { return xmax_; }
+    double YMax() const { return ymax_; }
+
+private:
+    double x_ = 0.0;
+    double y_ = 0.0;
+    double xmax_ = 0.0;
+    double ymax_ = 0.0;
+    double xmin_ = 0.0;
+    double ymin_ = 0.0;
+};
+
+// An axis-aligned box given by its centre and size. The corners are derived
+// from those whenever they are asked for.
+class BoundingBox {
+public:
+    BoundedPoint& Centre() { return centre_; }
+    const BoundedPoint& Centre() const { return centre_; }
+    double Width() const { return width_; }
+    double Height() const { return height_; }
+    void SetWidth(double width) { width_ = width; }
+    void SetHeight(double height) { height_ = height; }
+
+    // The box reaches from a to 2a - b: a pushed away from b by the distance
+    // between them. The shells' swept-box hit test depends on this.
+    void SetSpan(const BoundedPoint& a, const BoundedPoint& b);
+
+    BoundedPoint LowCorner() const;
+    BoundedPoint HighCorner() const;
+
+    // 1 when a corner of either box lies inside the other (closed
+    // intervals), else 0. Two boxes that cross without a corner inside the
+    // other do not overlap by this test.
+    int Overlaps(const BoundingBox& other) const;
+
+private:
+    BoundedPoint centre_;
+    double width_ = 1.0;
+    double height_ = 1.0;
+};
+
+}  // namespace wyrmeld
