@@ -1,0 +1,155 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler/diagnostic_list.h"
+#include "compiler/messages.h"
+#include "compiler/symbol_tables.h"
+#include "compiler/tokenizer.h"
+
+namespace wyrmeld {
+
+class LineReader;
+
+// Longest piece of a source line and of a dictionary line; the rest of a
+// longer line is read as the next line.
+inline constexpr std::size_t kSourceLineLength = 254;
+inline constexpr std::size_t kDictionaryLineLength = 126;
+
+// The name the compiler reads its dictionary from.
+inline constexpr std::string_view kDictionaryFileName = "Tavrin10.GOD";
+
+// One reported diagnostic: what its four message lines show.
+struct Diagnostic {
+    std::int32_t line;
+    std::string_view message;  // one of the constants of compiler/messages.h
+    std::string note;
+};
+
+// The compiler Bexcal without its window. Constructing it reads the command
+// dictionary; each Compile call is one pass over a source, which empties the
+// diagnostics and writes a whole compiled program. A program is compiled by
+// two passes on the same Compiler: the first gives every label its address,
+// the second writes those addresses into the jumps.
+//
+//   Compiler compiler;                 // reads "Tavrin10.GOD"
+//   compiler.Compile("robot.dna");     // writes robot.kvo, labels found
+//   compiler.Compile("robot.dna");     // writes robot.kvo again, jumps resolved
+//   DiagnosticList& lines = compiler.Diagnostics();
+class Compiler {
+public:
+    // Dictionary text held in memory instead of a file (tests, fuzzers).
+    struct DictionaryText {
+        std::string_view text;
+    };
+
+    // Reads the dictionary file; a file that cannot be opened leaves the
+    // dictionary empty, without a message.
+    explicit Compiler(const std::string& dictionaryPath = std::string(kDictionaryFileName));
+    explicit Compiler(DictionaryText dictionary);
+
+    // One pass, the window's form: the output name is formed from the source
+    // name ("robot.dna" gives "robot.kvo"). 1 on success, -1 on failure.
+    int Compile(const std::string& sourceName);
+    // One pass writing to the given output file.
+    int Compile(const std::string& sourcePath, const std::string& outputPath);
+    // One pass that writes no file: the program is only kept in Output().
+    int CompileToMemory(const std::string& sourcePath);
+    // One pass over source text held in memory; writes no file.
+    int CompileText(std::string_view sourceText);
+
+    // The message lines of the last pass, four per diagnostic.
+    DiagnosticList& Diagnostics() { return diagnostics_; }
+    // The same diagnostics as records, in the order they were reported. Kept
+    // apart from the lines, so draining the lines does not remove them.
+    const std::vector<Diagnostic>& DiagnosticRecords() const { return records_; }
+    // The bytes the last pass wrote.
+    const std::vector<std::uint8_t>& Output() const { return output_; }
+
+    // The output file name for a source file name: its first word when split
+    // at ".", then ".kvo" ("a.b.dna" gives "a.kvo", ".x.dna" gives "x.kvo").
+    static std::string OutputFileName(std::string_view sourceFileName);
+
+    // The tables, for tools and tests.
+    const CommandList& Commands() const { return commands_; }
+    const VariableList& Variables() const { return variables_; }
+    const LabelList& Labels() const { return labels_; }
+
+    // Symbol table operations.
+    const CommandEntry* FindCommand(std::string_view word) const;
+    const CommandEntry* FindFunction(std::string_view name) const;
+    std::int32_t VariableNumber(std::string_view name);
+    std::int32_t DefineVariable(std::string_view name, std::int32_t number);
+    const LabelEntry* FindLabel(std::string_view name) const;
+    std::int32_t ReferenceLabel(std::string_view name);
+    std::int32_t DefineLabel(std::string_view name, std::int32_t address);
+    std::optional<std::string> FindUnresolvedLabel() const;
+
+    // Records one diagnostic as its four lines.
+    void Report(std::int32_t line, std::string_view message, std::string_view note);
+
+private:
+    enum class Result { Success, Failure };
+
+    void ReadDictionary(LineReader& reader);
+    int RunPass(const std::string& sourceName, const std::string* outputPath, const std::string_view* sourceText);
+    void StartPass();
+    Result CompileLines(LineReader& reader);
+    Result CompileLine(std::string& line);
+    int FinishPass();
+
+    Result CompileStatement(const CommandEntry& command, std::string_view argument);
+    Result CompileJump(std::string_view argument);
+    Result CompileIf(std::string_view argument);
+    Result CompileElse();
+    Result CompileEndIf();
+    Result CompileScanStart(std::int32_t kind);
+    Result CompileScanEnd(std::int32_t kind);
+    Result CompileAssignment(std::string_view argument);
+    Result CompileTrace(std::string_view argument);
+    Result CompileRequest(std::int32_t number, std::string_view argument);
+    Result CompileExpression(std::string_view text);
+
+    void Emit(std::int32_t word);
+    void EmitConstant(double value);
+    void EmitValue(const Tokenizer& tokens);
+
+    std::string IfLabel() const;
+    std::string EndIfLabel() const;
+
+    std::int32_t address_ = 0;
+    std::int32_t openLoop_ = 0;
+    std::int32_t openLoopKind_ = 0;  // statement number of the open loop's start
+    std::int32_t lineNumber_ = 0;
+    std::int32_t nextVariable_ = 0;
+    std::vector<std::int32_t> ifCount_;   // indexed by IF depth; grows with the depth
+    std::vector<std::int32_t> elseSeen_;  // indexed by IF depth; not reset between passes
+    std::int32_t ifDepth_ = 0;
+    std::int32_t scanCount_ = 0;
+    CommandList commands_;
+    VariableList variables_;
+    LabelList labels_;
+    DiagnosticList diagnostics_;
+    std::vector<Diagnostic> records_;
+    std::vector<std::uint8_t> output_;
+    std::string lastStatementWord_;  // of the most recent line that was not a comment
+    Tokenizer expression_;
+};
+
+// What a two-pass compile gives without writing a file.
+struct CompileResult {
+    int status = -1;                    // the second pass's result: 1 or -1
+    std::vector<std::uint8_t> program;  // the bytes of the second pass
+    std::vector<std::string> lines;     // the second pass's message lines, four per diagnostic
+    std::vector<Diagnostic> diagnostics;
+};
+
+// Compiles a source file in two passes, as the window does, in memory.
+CompileResult CompileSource(const std::string& sourcePath, const std::string& dictionaryPath);
+
+}  // namespace wyrmeld

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wyrmeld {
+
+// Splits a text into tokens. The text is cut before every delimiter
+// character; each piece that begins with a delimiter is a token whose
+// delimiter is that character and whose word is the rest of the piece with
+// the skip characters removed. The piece before the first delimiter is a
+// token with an empty delimiter (absent when the text begins with a
+// delimiter); the empty text is one token with an empty word and delimiter.
+// Skip characters never split a word: "A B" with the blank skipped is "AB".
+class Tokenizer {
+public:
+    Tokenizer() = default;
+    Tokenizer(std::string_view delimiters, std::string_view skipCharacters);
+
+    // Each of these cuts the text again; the current token becomes the first.
+    void SetText(std::string_view text);
+    void SetDelimiters(std::string_view delimiters);
+    void SetSkipCharacters(std::string_view skipCharacters);
+
+    // Moves to the following token: 1, or -1 at the last token (nothing moves).
+    int Next();
+    // Moves to the preceding token: 1, or -1 at the first token (nothing moves).
+    int Previous();
+
+    // The current token's word and delimiter (empty or one character).
+    const std::string& Token() const { return tokens_[current_].word; }
+    std::string_view Delimiter() const;
+    bool HasDelimiter() const { return tokens_[current_].hasDelimiter; }
+    char DelimiterCharacter() const { return tokens_[current_].delimiter; }
+
+    // Position of the current token, counted from 0, and the number of tokens.
+    std::size_t Index() const { return current_; }
+    std::size_t Count() const { return tokens_.size(); }
+    // Moves to a token by its position (clamped to the last token).
+    void MoveTo(std::size_t index);
+
+private:
+    struct Piece {
+        std::string word;
+        char delimiter = '\0';
+        bool hasDelimiter = false;
+    };
+
+    void Cut();
+
+    std::string text_;
+    std::string delimiters_;
+    std::string skipCharacters_;
+    std::vector<Piece> tokens_{Piece{}};
+    std::size_t current_ = 0;
+};
+
+}  // namespace wyrmeld
