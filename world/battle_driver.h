@@ -1,0 +1,163 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "world/display_list.h"
+#include "world/drawing_context.h"
+#include "world/world.h"
+
+namespace wyrmeld {
+
+class Tank;
+class BattleDriver;
+
+// Which of the two timers runs: the start-up timer (500 ms), the battle
+// timer (100 ms), or none (idle, or the battle has finished).
+enum class BattleTimer { None, Startup, Battle };
+
+// The program of one selector: a file name, or an image compiled in memory.
+// An empty name without an image is an empty selector, which still uses up
+// its robot number.
+struct RobotProgram {
+    std::string file;
+    std::optional<std::vector<std::uint8_t>> image;
+};
+
+// The four gauges of one robot, as percentages of their bars.
+struct GaugeValues {
+    int damage = 100;  // 100 for an absent robot: a full red bar
+    int battery = 0;
+    int shield = 0;
+    int cannon = 0;
+
+    friend bool operator==(const GaugeValues&, const GaugeValues&) = default;
+};
+
+// The gauges of a robot, or of an absent one (nullptr).
+GaugeValues GaugesOf(const Tank* robot);
+// The gauges of robots 1 to 4, as FindRobot sees them.
+std::array<GaugeValues, 4> ReadGauges(World& world);
+
+// What one timer event did, for the battle record and the window.
+struct EventReport {
+    // False for an event that did nothing: the stopping event after the
+    // battle, or an event of a timer that does not run.
+    bool ran = false;
+    // The event's number, from 1 for the first start-up event; counts only
+    // events that ran.
+    std::int64_t tick = 0;
+    BattleTimer kind = BattleTimer::None;
+    // What the end check found, and the linger count after it.
+    bool over = false;
+    int linger = 0;
+    // The trace texts queued in this event, oldest first.
+    std::span<const std::string> messages;
+    // The robots that left the roster in this event, in order.
+    std::span<const DestroyedRobot> destroyed;
+};
+
+// Window-only work of an event, called by the driver at its place in the
+// event. The defaults do nothing, except that the battle picture is drawn
+// into a null context, so explosions play out and are dropped exactly as on
+// screen.
+class BattleHooks {
+public:
+    virtual ~BattleHooks() = default;
+
+    // The first event that finds the battle over with one robot left.
+    virtual void OnWinner(int /*number*/) {}
+    // Every event that runs, before its world operations (ReadGauges).
+    virtual void RefreshGauges(BattleDriver& /*driver*/) {}
+    // A start-up event, after its robot updates. The window clears the arena
+    // (PaintEmptyArena), waits 500 ms, draws the robots (PaintRobots) and
+    // waits 500 ms more; nothing in the world changes meanwhile, so the
+    // waits may run after this returns as long as no other event of this
+    // battle runs before they end.
+    virtual void StartupPicture(BattleDriver& /*driver*/) {}
+    // A battle event, after its world operations: PaintBattle. It must draw
+    // before it returns: the driver then drops the finished explosions.
+    virtual void BattlePicture(BattleDriver& driver);
+    // One trace line for the message list, oldest first.
+    virtual void Message(std::string_view /*text*/) {}
+    // The running timer changed (Start, the hand-over to the battle timer,
+    // the stop after the battle).
+    virtual void TimersChanged(BattleTimer /*running*/) {}
+};
+
+// The sequence of one timer event, headless: the window and the
+// command-line tool drive battles through it. It owns the world and the two
+// display lists (robots and effects) for its whole life.
+class BattleDriver {
+public:
+    static constexpr int kStartupEvents = 4;
+    static constexpr int kRobotUpdatesPerStartupEvent = 10;
+    static constexpr int kProgramStepsPerBattleEvent = 30;
+    static constexpr int kLingerEvents = 50;
+
+    explicit BattleDriver(BattleHooks& hooks);
+    BattleDriver(const BattleDriver&) = delete;
+    BattleDriver& operator=(const BattleDriver&) = delete;
+
+    // A new battle: resets the world and both display lists, adds one robot
+    // per slot (robot n is slot n; missing slots count as empty), places the
+    // robots in their corners, clears the counters and starts the start-up
+    // timer. Slots after the fourth are ignored.
+    void Start(const std::string& configurationPath, std::span<const RobotProgram> slots);
+    // One event of the given timer; an event of a timer that does not run
+    // does nothing (ran is false).
+    const EventReport& OnTimer(BattleTimer timer);
+    // One event of the timer that runs.
+    const EventReport& RunNextEvent() { return OnTimer(running_); }
+
+    BattleTimer Running() const { return running_; }
+    int StartTicks() const { return startTicks_; }
+    int LingerTicks() const { return lingerTicks_; }
+    // Fixed by the first event that finds the battle over.
+    bool Decided() const { return decidedAt_ != 0; }
+    std::int64_t DecidedAt() const { return decidedAt_; }
+    // The winner's number, 0 for none.
+    int Winner() const { return winner_; }
+    std::int64_t EventsRun() const { return eventsRun_; }
+    const EventReport& LastEvent() const { return report_; }
+
+    World& GetWorld() { return world_; }
+    const World& GetWorld() const { return world_; }
+    DisplayList& Robots() { return robots_; }
+    DisplayList& Effects() { return effects_; }
+
+    // The arena pictures, each into the context of the moment.
+    void PaintEmptyArena(DrawingContext& context) { robots_.ClearArena(context); }
+    void PaintRobots(DrawingContext& context) { robots_.DrawAll(context); }
+    void PaintEffects(DrawingContext& context) { effects_.DrawAll(context); }
+    // A battle event's picture: empty arena, robots, then effects over them.
+    void PaintBattle(DrawingContext& context);
+
+private:
+    // True when the event goes on after the end check.
+    bool EndCheck();
+    void StartupEvent();
+    void BattleEvent();
+    void TakeMessages();
+    void SetRunning(BattleTimer timer);
+
+    BattleHooks& hooks_;
+    World world_;
+    DisplayList robots_;
+    DisplayList effects_;
+    BattleTimer running_ = BattleTimer::None;
+    int startTicks_ = 0;
+    int lingerTicks_ = 0;
+    int winner_ = 0;
+    std::int64_t decidedAt_ = 0;
+    std::int64_t eventsRun_ = 0;
+    EventReport report_;
+    std::vector<std::string> messages_;
+};
+
+}  // namespace wyrmeld

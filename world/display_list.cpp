@@ -1,0 +1,69 @@
+#include "world/display_list.h"
+
+#include <utility>
+
+namespace wyrmeld {
+
+int DisplayList::Add(std::string_view key, std::unique_ptr<DisplayObject> object)
+{
+    if (Find(key) == 1)
+        return -1;
+    objects_.Last();
+    return objects_.Insert(std::move(object), key);
+}
+
+int DisplayList::Remove(std::string_view key)
+{
+    if (Find(key) != 1)
+        return -1;
+    return objects_.RemoveCurrent();
+}
+
+int DisplayList::Find(std::string_view key) { return objects_.Find(key); }
+
+DisplayObject* DisplayList::Current()
+{
+    std::unique_ptr<DisplayObject>* object = objects_.Data();
+    return object != nullptr ? object->get() : nullptr;
+}
+
+void DisplayList::RemoveAll() { objects_.Clear(); }
+
+void DisplayList::PurgeFinished()
+{
+    if (objects_.First() != 1)
+        return;
+    // The cursor's index tells whether a removed entry was the last one:
+    // removal moves the cursor to the follower, or back when there is none.
+    std::size_t index = 0;
+    for (;;) {
+        if ((*objects_.Data())->IsFinished() == 0) {
+            if (objects_.Next() != 1)
+                return;
+            ++index;
+            continue;
+        }
+        const bool wasLast = index + 1 == objects_.Size();
+        objects_.RemoveCurrent();
+        if (wasLast)
+            return;
+    }
+}
+
+void DisplayList::DrawAll(DrawingContext& context)
+{
+    if (objects_.IsEmpty())
+        return;
+    context.SetLogicalSize(width_, height_);
+    context.SetClip(1.0, 1.0, width_ - 1.0, height_ - 1.0);
+    objects_.ForEach([&](std::string_view, const std::unique_ptr<DisplayObject>& object) { object->Draw(context); });
+    context.ResetClip();
+}
+
+void DisplayList::ClearArena(DrawingContext& context) const
+{
+    context.SetLogicalSize(width_, height_);
+    context.OutlinedRectangle(0.0, 0.0, width_, height_);
+}
+
+}  // namespace wyrmeld

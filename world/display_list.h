@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "robot/cursor_list.h"
+#include "world/display_objects.h"
+#include "world/drawing_context.h"
+
+namespace wyrmeld {
+
+// The figures of one layer of the arena, keyed by text and drawn in the
+// order they were added, so later figures lie over earlier ones. The list
+// owns its figures. It is not bound to a surface: the caller hands it the
+// drawing context of the moment.
+class DisplayList {
+public:
+    DisplayList(double width = 500.0, double height = 500.0) : width_(width), height_(height) {}
+
+    // Appends the object under the key: 1, or -1 (and the object is
+    // discarded) when the key is taken.
+    int Add(std::string_view key, std::unique_ptr<DisplayObject> object);
+    // Destroys the object under the key: 1, or -1 when there is none.
+    int Remove(std::string_view key);
+    // Moves the cursor to the key: 1, or -1 with the cursor left alone.
+    int Find(std::string_view key);
+    // The object at the cursor, or nullptr.
+    DisplayObject* Current();
+    void RemoveAll();
+    // Destroys every finished object; the others keep their order.
+    void PurgeFinished();
+    // Draws every object in list order, clipped to the arena inside its
+    // outline; nothing when the list is empty.
+    void DrawAll(DrawingContext& context);
+    // Paints the empty arena: the outlined rectangle over the whole size.
+    void ClearArena(DrawingContext& context) const;
+
+    double Width() const { return width_; }
+    double Height() const { return height_; }
+    std::size_t Count() const { return objects_.Size(); }
+    bool IsEmpty() const { return objects_.IsEmpty(); }
+
+    // Visits (key, object) in list order without moving the cursor.
+    template <typename Visit>
+    void ForEach(Visit&& visit) const
+    {
+        objects_.ForEach([&](std::string_view key, const std::unique_ptr<DisplayObject>& object) {
+            visit(key, static_cast<const DisplayObject&>(*object));
+        });
+    }
+
+private:
+    CursorList<std::unique_ptr<DisplayObject>> objects_;
+    double width_;
+    double height_;
+};
+
+}  // namespace wyrmeld

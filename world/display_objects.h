@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+
+#include "world/drawing_context.h"
+
+namespace wyrmeld {
+
+// A pair of doubles: a position (x, y) or a size (width in x, height in y).
+struct DisplayPair {
+    double x = 0.0;
+    double y = 0.0;
+
+    friend bool operator==(const DisplayPair&, const DisplayPair&) = default;
+};
+
+// Something drawn in the arena. Each Draw also advances the object's
+// animation, so an explosion plays out over the drawings it gets and then
+// reports itself finished.
+class DisplayObject {
+public:
+    virtual ~DisplayObject() = default;
+
+    // An unchanged position clears the moved flag and keeps the previous one.
+    virtual void SetPosition(double x, double y);
+    virtual void SetSize(double width, double height);
+    virtual int Reserved(int, int) { return 1; }
+    virtual DisplayPair Position() const { return position_; }
+    virtual DisplayPair PreviousPosition() const { return previousPosition_; }
+    virtual DisplayPair Size() const { return size_; }
+    virtual DisplayPair PreviousSize() const { return previousSize_; }
+    virtual int HasMoved() const { return moved_; }
+    virtual int IsFinished() const { return finished_; }
+    virtual void Draw(DrawingContext& context) = 0;
+    // Only figures with attributes take them; the others answer -1.
+    virtual int SetAttribute(int attribute, int value);
+
+    int Phase() const { return phase_; }
+
+protected:
+    DisplayPair position_;
+    DisplayPair previousPosition_;
+    DisplayPair size_;
+    DisplayPair previousSize_;
+    int phase_ = 0;
+    int phaseMin_ = 0;
+    int phaseMax_ = 0;  // 0: no upper end
+    int phaseStep_ = 1;
+    int moved_ = 0;
+    int finished_ = 0;
+};
+
+// Attribute numbers of SetAttribute.
+inline constexpr int kShieldAttribute = 1;      // TankFigure
+inline constexpr int kTankColourAttribute = 2;  // TankFigure
+inline constexpr int kShellColourAttribute = 1;  // ShellFigure
+
+// Colours of robots 1 to 4 and of their shells; other numbers draw black.
+Colour RobotColour(int number);
+Colour BrightShellColour(int number);
+Colour DimShellColour(int number);
+
+// A robot: its square body in the robot's colour, with the shield's disc
+// behind it while the shield is up.
+class TankFigure final : public DisplayObject {
+public:
+    void Draw(DrawingContext& context) override;
+    // 1: shield power shown (0 = no disc), 2: colour (robot number).
+    int SetAttribute(int attribute, int value) override;
+
+    int Shield() const { return shield_; }
+    int ColourNumber() const { return colour_; }
+
+private:
+    int shield_ = 0;
+    int colour_ = 0;
+};
+
+// A shell in flight: a small square that blinks, bright twice, dim once.
+class ShellFigure final : public DisplayObject {
+public:
+    ShellFigure();
+    void Draw(DrawingContext& context) override;
+    // 1: colour (the owner's robot number).
+    int SetAttribute(int attribute, int value) override;
+
+    int ColourNumber() const { return colour_; }
+
+private:
+    int colour_ = 0;
+};
+
+// The explosion of a shell that hit: a red square that shrinks and darkens
+// over seven drawings.
+class ShellBoom final : public DisplayObject {
+public:
+    ShellBoom();
+    void Draw(DrawingContext& context) override;
+};
+
+// The explosion of a destroyed robot: a red square that grows for fifteen
+// drawings and shrinks for fifteen more.
+class TankBoom final : public DisplayObject {
+public:
+    TankBoom();
+    void Draw(DrawingContext& context) override;
+
+    int Shrinking() const { return shrinking_; }
+
+private:
+    int shrinking_ = 0;
+};
+
+}  // namespace wyrmeld

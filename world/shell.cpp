@@ -1,0 +1,99 @@
+#include "world/shell.h"
+
+#include <charconv>
+#include <cmath>
+#include <new>
+#include <utility>
+
+namespace wyrmeld {
+
+Shell::Shell(double x, double y, EnergyStore& shot, std::int32_t heading, std::int32_t owner)
+    : owner_(owner)
+{
+    box_.Centre().SetX(x);
+    box_.Centre().SetY(y);
+    box_.SetWidth(kSize);
+    box_.SetHeight(kSize);
+    thrust_.amount = shot.TakeAll();
+    thrust_.direction = heading;
+    // The heading plus 90 is computed in double precision: a hostile
+    // heading near the int32 limit must not overflow.
+    const double angle = (static_cast<double>(heading) + 90.0) * kDegreesToRadians;
+    stepX_ = std::sin(angle) * kStepLength;
+    stepY_ = std::cos(angle) * kStepLength;
+}
+
+void Shell::SetBounds(double low, double high) { box_.Centre().SetBounds(low, low, high, high); }
+
+void Shell::Move()
+{
+    previousBox_.Centre().SetX(box_.Centre().X());
+    previousBox_.Centre().SetY(box_.Centre().Y());
+    box_.Centre().SetX(box_.Centre().X() + stepX_);
+    box_.Centre().SetY(box_.Centre().Y() + stepY_);
+}
+
+bool Shell::IsInArena() const
+{
+    const BoundedPoint& centre = box_.Centre();
+    return centre.X() > centre.XMin() && centre.X() < centre.XMax() && centre.Y() > centre.YMin() &&
+           centre.Y() < centre.YMax();
+}
+
+BoundingBox Shell::SweptBox() const
+{
+    BoundingBox swept;
+    swept.SetSpan(previousBox_.LowCorner(), box_.HighCorner());
+    return swept;
+}
+
+double Shell::Speed() const { return std::sqrt(stepX_ * stepX_ + stepY_ * stepY_); }
+
+int ShellList::Fire(double x, double y, EnergyStore& shot, std::int32_t heading, std::int32_t owner)
+{
+    std::unique_ptr<Shell> shell(new (std::nothrow) Shell(x, y, shot, heading, owner));
+    if (shell == nullptr)
+        return -1;
+    char name[24];
+    const auto [end, error] = std::to_chars(name, name + sizeof name, nextShellId_);
+    (void)error;
+    ++nextShellId_;
+    return inFlight.Insert(std::move(shell), std::string_view(name, static_cast<std::size_t>(end - name)));
+}
+
+bool ShellList::CollectHits(std::int32_t robotNumber, const BoundingBox& body)
+{
+    hits.Clear();
+    if (inFlight.First() != 1)
+        return false;
+    // The cursor's index tells whether a removed entry was the last one:
+    // removal moves the cursor to the follower, or back when there is none.
+    std::size_t index = 0;
+    for (;;) {
+        std::unique_ptr<Shell>& shell = *inFlight.Data();
+        if (shell->Owner() != robotNumber && shell->SweptBox().Overlaps(body) == 1) {
+            hits.Insert(std::move(shell), inFlight.Name());
+            const bool wasLast = index + 1 == inFlight.Size();
+            inFlight.RemoveCurrent();
+            if (wasLast)
+                break;
+            continue;
+        }
+        if (inFlight.Next() != 1)
+            break;
+        ++index;
+    }
+    return !hits.IsEmpty();
+}
+
+int ShellList::DeleteCurrent() { return inFlight.RemoveCurrent(); }
+
+Shell* ShellList::Current()
+{
+    std::unique_ptr<Shell>* shell = inFlight.Data();
+    return shell != nullptr ? shell->get() : nullptr;
+}
+
+void ShellList::RemoveAllInFlight() { inFlight.Clear(); }
+
+}  // namespace wyrmeld

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "robot/cursor_list.h"
+#include "robot/energy.h"
+
+namespace wyrmeld {
+
+// A cannon shell: flies 10 arena units per move along its heading until it
+// leaves its bounds or hits a robot other than its owner.
+class Shell {
+public:
+    static constexpr double kStepLength = 10.0;
+    static constexpr double kSize = 10.0;
+    // Shells convert degrees with their own factor, not the drive's.
+    static constexpr double kDegreesToRadians = 0.01745328888888889;
+    static constexpr double kBoundLow = -10.0;
+    static constexpr double kBoundHigh = 510.0;
+
+    // Takes the whole shot, leaving the shot store exhausted. The heading is
+    // kept as fired, not reduced to 0..359.
+    Shell(double x, double y, EnergyStore& shot, std::int32_t heading, std::int32_t owner);
+
+    // Clamps every later position of the centre into the square.
+    void SetBounds(double low, double high);
+    // One step of flight; the previous box follows to the old position.
+    void Move();
+    // True while the centre is strictly inside the bounds.
+    bool IsInArena() const;
+    // The box the last move swept: from the previous box's low corner away
+    // from the current box's high corner (see BoundingBox::SetSpan).
+    BoundingBox SweptBox() const;
+
+    double X() const { return box_.Centre().X(); }
+    double Y() const { return box_.Centre().Y(); }
+    std::int32_t Heading() const { return thrust_.direction; }
+    std::int32_t Power() const { return thrust_.amount; }
+    std::int32_t Owner() const { return owner_; }
+    // The step components and their length (10 up to rounding).
+    double StepX() const { return stepX_; }
+    double StepY() const { return stepY_; }
+    double Speed() const;
+    const BoundingBox& Box() const { return box_; }
+    const BoundingBox& PreviousBox() const { return previousBox_; }
+
+private:
+    Thrust thrust_;
+    BoundingBox box_;
+    BoundingBox previousBox_;
+    std::int32_t owner_ = 0;
+    double stepX_ = 0.0;
+    double stepY_ = 0.0;
+};
+
+// The shells of the battle: those in flight, those that hit the robot tested
+// last, and the counter that names shells. The cursor of inFlight matters:
+// Fire inserts after it, and the requests that look shells up move it.
+class ShellList {
+public:
+    // Entry name: the shell's id in decimal. The list owns the shells.
+    CursorList<std::unique_ptr<Shell>> inFlight;
+    // The shells that hit in the last CollectHits, under the same names.
+    CursorList<std::unique_ptr<Shell>> hits;
+
+    // Creates a shell under the next id, inserted after the cursor (which
+    // moves onto it): 1, or -1 when no shell could be created.
+    int Fire(double x, double y, EnergyStore& shot, std::int32_t heading, std::int32_t owner);
+    // Frees the shells of the last check, then moves every shell of
+    // inFlight whose swept box overlaps the body (owner excepted) to hits,
+    // in inFlight order. True when one did.
+    bool CollectHits(std::int32_t robotNumber, const BoundingBox& body);
+    // Frees the shell at the cursor of inFlight: 1, or -1 when there is none.
+    int DeleteCurrent();
+    // The shell at the cursor of inFlight, or nullptr.
+    Shell* Current();
+    // Frees every shell in flight; ids go on where they stopped.
+    void RemoveAllInFlight();
+
+    std::int64_t NextShellId() const { return nextShellId_; }
+
+private:
+    std::int64_t nextShellId_ = 0;
+};
+
+}  // namespace wyrmeld

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "robot/cursor_list.h"
+#include "world/display_list.h"
+#include "world/shell.h"
+
+namespace wyrmeld {
+
+class Tank;
+struct ProgramRequest;
+
+// A robot as it was when it left the roster.
+struct DestroyedRobot {
+    std::int32_t number = 0;
+    std::int32_t damage = 0;
+    std::int32_t battery = 0;
+};
+
+// The arena of one battle: 500 by 500 units holding the robots, the shells in
+// flight and the trace texts waiting for the window. Plain data and logic;
+// it draws only into the display lists it is handed.
+class World {
+public:
+    static constexpr double kArenaSize = 500.0;
+
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The robots in the battle in ascending number; entry name: the number
+    // in decimal.
+    CursorList<std::unique_ptr<Tank>> roster;
+    // The number the next AddRobot hands out.
+    std::int32_t nextNumber = 1;
+    ShellList shells;
+    // Trace texts of request 400, oldest first, for the window to take.
+    CursorList<std::string> messages;
+    // The robots destroyed since the last Reset, in the order they left.
+    std::vector<DestroyedRobot> destroyed;
+
+    // Empties the world for a new battle; shell ids go on.
+    void Reset();
+    // Builds robot nextNumber from the configuration file and loads its
+    // program file; a robot whose program does not load is left out. Either
+    // way the number is used up. An empty program name is an empty selector:
+    // nothing is loaded and nothing reported. Always returns 1.
+    int AddRobot(const std::string& configurationPath, const std::string& programPath);
+    // The same with a program image held in memory (compiled in memory, a
+    // fixture, a fuzz input).
+    int AddRobot(const std::string& configurationPath, std::vector<std::uint8_t> image);
+    // The robot with that number, or nullptr; the roster's cursor stays
+    // where it was.
+    Tank* FindRobot(std::int32_t number);
+    // True when fewer than two robots are left; count gets their number.
+    bool IsBattleOver(int& count) const;
+
+    // One program step for every robot in roster order, each request
+    // answered at once.
+    void StepPrograms();
+    // Every robot's own tick, and its figure in the robot list follows it.
+    void UpdateRobots(DisplayList& robotList);
+    // Every shell moves one step; shells that hit explode, push and damage;
+    // destroyed robots explode and leave the roster.
+    void UpdateShells(DisplayList& effectList);
+
+private:
+    // The tail shared by both forms of AddRobot once the robot is built.
+    void PrepareRobot(Tank& robot);
+    void Enter(std::unique_ptr<Tank> robot);
+    // Roster lookup by entry name that leaves the cursor where it was.
+    Tank* FindRobotNamed(std::string_view name);
+    void HandleRequest(Tank& robot, const ProgramRequest& request);
+    void AnswerShellDetails(Tank& robot, const ProgramRequest& request);
+    void AnswerRobotDetails(Tank& robot, std::string_view name);
+    void Fire(Tank& robot, double heading);
+    void ScanShells(Tank& robot, double range);
+    void ScanRobots(Tank& robot, double range);
+    void AnswerAboutRobot(Tank& robot, std::int32_t code, double argument);
+    void Trace(const Tank& robot, std::int32_t line, double value);
+    void MoveShells(DisplayList& effectList);
+    void ApplyHits(DisplayList& effectList);
+};
+
+// Distance and bearing from one arena point to another as the programs see
+// them: the bearing follows the heading convention (90 = up) and lies in
+// (0, 360]; its factor is 180 / 3.14, not 180 / pi.
+double Distance(double fromX, double fromY, double toX, double toY);
+double Bearing(double fromX, double fromY, double toX, double toY);
+
+}  // namespace wyrmeld
