@@ -1,0 +1,203 @@
+#include "robot/parts.h"
+
+#include <cmath>
+
+#include "machine/integer.h"
+
+namespace wyrmeld {
+
+namespace {
+
+// Keeps the low 32 bits of a 64-bit intermediate as a signed value.
+std::int32_t Low32(std::int64_t value)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+// The energy of the shot being fired; shared by every cannon, since a shot
+// is handed to the arena at once and never outlives the request.
+EnergyStore& SharedShot()
+{
+    static EnergyStore shot;
+    return shot;
+}
+
+}  // namespace
+
+void Parts::SetPower(std::int32_t power)
+{
+    // Damage is within 0 ... 100, so these 64-bit products are exact and the
+    // results lie between 0 and the asked power.
+    if (power < 0) {
+        power_ = 0;
+        return;
+    }
+    const std::int64_t asked = power > maxPower_ ? maxPower_ : power;
+    power_ = static_cast<std::int32_t>(asked - (asked * damage_) / 100);
+}
+
+void Parts::SetDamage(std::int32_t damage)
+{
+    if (damage > 100) {
+        damage_ = 100;
+        return;
+    }
+    if (damage < 0) {
+        damage_ = 0;
+        return;
+    }
+    damage_ = damage;
+}
+
+std::int32_t Parts::Consumption() const
+{
+    if (power_ == 0)
+        return 0;
+    return ToInt32(static_cast<double>(maxConsumption_) * static_cast<double>(power_) * 0.01);
+}
+
+std::int32_t BatteryParts::Feed(EnergyStore& pool)
+{
+    if (store_.Amount() == EnergyStore::kExhausted) {
+        pool.Set(0);
+        return -1;
+    }
+    std::int32_t need = WrapSub(outPutLevel_, pool.Amount());
+    if (need < 0)
+        need = 0;
+    pool.Add(store_.Withdraw(need));
+    return pool.Amount();
+}
+
+void DashParts::Tick(EnergyStore& pool, std::int32_t ticks)
+{
+    // Headings from the configuration may be any int32, so the turn is worked
+    // out in 64 bits; every result fits back into 32 bits.
+    if (remainingTurn_ != 0) {
+        const std::int64_t turned = static_cast<std::int64_t>(turnRate_) * ticks;
+        if (turnSense_ == 0)
+            direction_ = static_cast<std::int32_t>((direction_ - turned + 360) % 360);
+        else
+            direction_ = static_cast<std::int32_t>((direction_ + turned) % 360);
+        const std::int64_t remaining = remainingTurn_ - turned;
+        if (remaining <= 0) {
+            remainingTurn_ = 0;
+            direction_ = targetDirection_;
+        } else {
+            remainingTurn_ = Low32(remaining);
+        }
+    }
+
+    buffer_.Charge(pool);
+    const std::int32_t drawn = buffer_.Store().Withdraw(Consumption());
+    thrust_ = Thrust{drawn, direction_, divisor_};
+    position_.SetX(position_.X() + thrust_.X());
+    position_.SetY(position_.Y() + thrust_.Y());
+
+    // A push is worked off in halves of at most 10 units; what is left at
+    // 1.0 or below (and any push toward negative values) goes at once.
+    const double stepX = pushX_ > 1.0 ? std::fmin(pushX_ * 0.5, 10.0) : pushX_;
+    const double stepY = pushY_ > 1.0 ? std::fmin(pushY_ * 0.5, 10.0) : pushY_;
+    position_.SetX(position_.X() + stepX);
+    position_.SetY(position_.Y() + stepY);
+    pushX_ -= stepX;
+    pushY_ -= stepY;
+}
+
+void DashParts::SetDirection(std::int32_t direction)
+{
+    direction_ = direction;
+    targetDirection_ = direction;
+    remainingTurn_ = 0;
+}
+
+void DashParts::TurnTo(std::int32_t angle, int mode)
+{
+    targetDirection_ = angle;
+    const std::int64_t current = direction_;
+    std::int64_t up = 0;
+    std::int64_t down = 0;
+    if (current > angle) {
+        down = current - angle;
+        up = 360 - (current - angle);
+    } else {
+        up = angle - current;
+        down = 360 - (angle - current);
+    }
+    if (mode == kTurnDown) {
+        remainingTurn_ = Low32(down);
+        turnSense_ = 0;
+        return;
+    }
+    if (mode == kTurnUp) {
+        remainingTurn_ = Low32(up);
+        turnSense_ = 1;
+        return;
+    }
+    if (up < down) {
+        remainingTurn_ = Low32(up);
+        turnSense_ = 1;
+        return;
+    }
+    remainingTurn_ = Low32(down);
+    turnSense_ = 0;
+}
+
+void DashParts::AddPush(double dx, double dy)
+{
+    pushX_ += dx;
+    pushY_ += dy;
+}
+
+std::int32_t DashParts::Speed() const
+{
+    const double x = thrust_.X();
+    const double y = thrust_.Y();
+    return ToInt32(std::sqrt(x * x + y * y));
+}
+
+void DashParts::SetArea(double xmin, double ymin, double xmax, double ymax)
+{
+    position_.SetBounds(xmin, ymin, xmax, ymax);
+}
+
+void ShieldParts::Tick(EnergyStore& pool)
+{
+    buffer_.Charge(pool);
+    const std::int32_t upkeep = Consumption();
+    if (state_ == kOn && buffer_.Amount() >= upkeep)
+        buffer_.Store().Withdraw(upkeep);
+}
+
+int ShieldParts::IsActive() const
+{
+    return state_ == kOn && buffer_.Amount() >= Consumption() ? 1 : 0;
+}
+
+std::int32_t ShieldParts::Absorb(EnergyStore& hit)
+{
+    std::int32_t share = 0;
+    if (hit.Amount() != 0 && Power() != 0)
+        share = ToInt32(static_cast<double>(Power()) * static_cast<double>(hit.Amount()) * 0.01);
+    return hit.Withdraw(buffer_.Store().Withdraw(share));
+}
+
+CannonParts::CannonParts()
+{
+    buffer_.SetBufferSize(kDefaultBufferSize);
+    buffer_.SetInputPower(kDefaultInputPower);
+}
+
+int CannonParts::IsReady() const
+{
+    return buffer_.Amount() > Consumption() ? 1 : 0;
+}
+
+EnergyStore& CannonParts::Fire()
+{
+    EnergyStore& shot = SharedShot();
+    shot.Set(buffer_.Store().Withdraw(Consumption()));
+    return shot;
+}
+
+}  // namespace wyrmeld

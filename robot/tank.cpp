@@ -1,0 +1,40 @@
+#include "robot/tank.h"
+
+#include "machine/integer.h"
+#include "robot/configuration.h"
+
+namespace wyrmeld {
+
+Tank::Tank(const std::string& configurationPath, std::int32_t number)
+{
+    LoadConfiguration(configurationPath, ConfiguredParts{battery_, dash_, shield_, cannon_});
+    number_ = number;
+    body_.SetWidth(kSize);
+    body_.SetHeight(kSize);
+}
+
+void Tank::Tick()
+{
+    if (battery_.Feed(pool_) == -1)
+        return;
+    dash_.Tick(pool_, 1);
+    body_.Centre().SetX(dash_.X());
+    body_.Centre().SetY(dash_.Y());
+    cannon_.Tick(pool_);
+    shield_.Tick(pool_);
+}
+
+void Tank::TakeHit(EnergyStore& hit)
+{
+    shield_.Absorb(hit);
+    // A hit amount is an int32, so a tenth of it plus a damage of at most 100
+    // cannot overflow.
+    SetDamage(Damage() + ToInt32(static_cast<double>(hit.Amount()) * 0.1));
+}
+
+int Tank::IsDestroyed() const
+{
+    return Damage() == 100 || battery_.Level() < 1 ? 1 : 0;
+}
+
+}  // namespace wyrmeld

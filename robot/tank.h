@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "machine/control_parts.h"
+#include "robot/energy.h"
+#include "robot/parts.h"
+
+namespace wyrmeld {
+
+// One robot: a 15 by 15 body with its damage, the four energy parts, the
+// energy pool they share and the machine that runs the robot's program. Of
+// its base it uses only the damage, which is the body's.
+class Tank : public Parts {
+public:
+    static constexpr double kSize = 15.0;
+
+    // Builds default parts and configures them from the file at
+    // configurationPath (a missing file leaves the defaults).
+    Tank(const std::string& configurationPath, std::int32_t number);
+    Tank(const Tank&) = delete;
+    Tank& operator=(const Tank&) = delete;
+
+    // One tick of the robot's own mechanics. The drive charges first, then
+    // the cannon, then the shield, which decides who goes short when the
+    // pool does.
+    void Tick();
+    // The shield takes its share of the hit; a tenth of the rest, truncated,
+    // is added to the body's damage in percent.
+    void TakeHit(EnergyStore& hit);
+    // 1 when the damage is 100 or the battery is empty or exhausted.
+    int IsDestroyed() const;
+
+    // The body's centre: the drive's position as of the last tick.
+    double X() const { return body_.Centre().X(); }
+    double Y() const { return body_.Centre().Y(); }
+    const BoundingBox& Body() const { return body_; }
+    std::int32_t Direction() const { return dash_.Direction(); }
+    std::int32_t Speed() const { return dash_.Speed(); }
+    std::int32_t Number() const { return number_; }
+
+    BatteryParts& Battery() { return battery_; }
+    const BatteryParts& Battery() const { return battery_; }
+    DashParts& Dash() { return dash_; }
+    const DashParts& Dash() const { return dash_; }
+    ShieldParts& Shield() { return shield_; }
+    const ShieldParts& Shield() const { return shield_; }
+    CannonParts& Cannon() { return cannon_; }
+    const CannonParts& Cannon() const { return cannon_; }
+    ControlParts& Control() { return control_; }
+    const ControlParts& Control() const { return control_; }
+    EnergyStore& Pool() { return pool_; }
+    const EnergyStore& Pool() const { return pool_; }
+
+private:
+    std::int32_t number_ = 0;
+    EnergyStore pool_;
+    BoundingBox body_;
+    BatteryParts battery_;
+    ShieldParts shield_;
+    CannonParts cannon_;
+    ControlParts control_;
+    DashParts dash_;
+};
+
+}  // namespace wyrmeld
