@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/world/recording_context.h"
+#include "world/display_list.h"
+#include "world/display_objects.h"
+
+namespace wyrmeld {
+namespace {
+
+using testing::RecordingContext;
+
+std::string Fill(int x, int y, int half, Colour colour)
+{
+    return "fill " + std::to_string(x - half) + " " + std::to_string(y - half) + " " + std::to_string(x + half) + " " +
+           std::to_string(y + half) + " (" + std::to_string(colour.red) + "," + std::to_string(colour.green) + "," +
+           std::to_string(colour.blue) + ")";
+}
+
+// Draws the object n times and returns what each drawing drew.
+std::vector<std::string> DrawTimes(DisplayObject& object, int times)
+{
+    RecordingContext context;
+    for (int i = 0; i < times; ++i)
+        object.Draw(context);
+    return context.Take();
+}
+
+TEST(ShellBoomTest, ShrinksAndDarkensOverSevenDrawings)
+{
+    struct Case {
+        double size;
+        std::vector<int> halves;
+    };
+    const Case cases[] = {
+        {12.0, {36, 18, 12, 9, 7, 6, 5}},  // a power-100 shell
+        {2.0, {7, 3, 2, 1, 1, 1, 1}},      // a power-16 shell: 3 x 2 < 7
+        {0.0, {7, 3, 2, 1, 1, 1, 1}},
+        {2.5, {7, 3, 2, 1, 1, 1, 1}},      // 3 x 2.5 = 7.5 truncates to 7
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        ShellBoom boom;
+        boom.SetPosition(100.7, 50.2);
+        boom.SetSize(c.size, c.size);
+        RecordingContext context;
+        for (int drawing = 0; drawing < 7; ++drawing) {
+            EXPECT_EQ(boom.IsFinished(), 0);
+            boom.Draw(context);
+            const auto red = static_cast<std::uint8_t>(224 - 32 * drawing);
+            EXPECT_EQ(context.Take(), std::vector<std::string>{Fill(100, 50, c.halves[drawing], {red, 0, 0})});
+        }
+        EXPECT_EQ(boom.IsFinished(), 1);
+    }
+}
+
+TEST(TankBoomTest, GrowsFifteenTimesShrinksFifteenTimesThenFinishes)
+{
+    TankBoom boom;
+    boom.SetPosition(200.0, 300.0);
+    std::vector<std::string> expected;
+    for (int phase = 1; phase <= 16; ++phase)
+        expected.push_back(Fill(200, 300, 3 * phase, {255, 0, 0}));
+    for (int phase = 15; phase >= 2; --phase)
+        expected.push_back(Fill(200, 300, 3 * phase, {255, 0, 0}));
+    RecordingContext context;
+    for (int drawing = 0; drawing < 30; ++drawing) {
+        EXPECT_EQ(boom.IsFinished(), 0) << "before drawing " << drawing + 1;
+        boom.Draw(context);
+    }
+    EXPECT_EQ(boom.IsFinished(), 1);
+    EXPECT_EQ(context.Take(), expected);
+}
+
+TEST(ShellFigureTest, BlinksBrightTwiceThenDimInTheOwnersColour)
+{
+    struct Case {
+        int owner;
+        Colour bright;
+        Colour dim;
+    };
+    const Case cases[] = {
+        {1, {128, 128, 128}, {64, 64, 64}},
+        {2, {0, 255, 0}, {0, 200, 0}},
+        {3, {0, 0, 255}, {0, 0, 200}},
+        {4, {255, 0, 255}, {200, 0, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owner);
+        ShellFigure figure;
+        EXPECT_EQ(figure.SetAttribute(kShellColourAttribute, c.owner), 1);
+        figure.SetPosition(10.9, 20.1);
+        const std::vector<std::string> expected = {Fill(10, 20, 2, c.bright), Fill(10, 20, 2, c.bright),
+                                                   Fill(10, 20, 2, c.dim),    Fill(10, 20, 2, c.bright),
+                                                   Fill(10, 20, 2, c.bright), Fill(10, 20, 2, c.dim)};
+        EXPECT_EQ(DrawTimes(figure, 6), expected);
+        EXPECT_EQ(figure.IsFinished(), 0);
+    }
+}
+
+TEST(TankFigureTest, DrawsTheBodySquareAndTheShieldDiscOnlyWhenShielded)
+{
+    struct Case {
+        int number;
+        int shield;
+        Colour colour;
+    };
+    const Case cases[] = {
+        {1, 0, {128, 128, 128}}, {2, 1, {0, 255, 0}}, {3, 100, {0, 0, 255}}, {4, 0, {255, 0, 255}}, {4, 7, {255, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "robot " << c.number << " shield " << c.shield);
+        TankFigure figure;
+        figure.SetSize(15.0, 15.0);
+        figure.SetAttribute(kTankColourAttribute, c.number);
+        figure.SetAttribute(kShieldAttribute, c.shield);
+        figure.SetPosition(20.0, 480.0);
+        std::vector<std::string> expected;
+        if (c.shield > 0)
+            expected.push_back("ellipse 9 469 31 491");
+        expected.push_back(Fill(20, 480, 7, c.colour));
+        EXPECT_EQ(DrawTimes(figure, 1), expected);
+        EXPECT_EQ(figure.Phase(), 0);
+    }
+}
+
+TEST(TankFigureTest, TakesOnlyItsTwoAttributes)
+{
+    TankFigure figure;
+    EXPECT_EQ(figure.SetAttribute(3, 9), 1);
+    EXPECT_EQ(figure.Shield(), 0);
+    EXPECT_EQ(figure.ColourNumber(), 0);
+    ShellBoom shellBoom;
+    TankBoom tankBoom;
+    EXPECT_EQ(shellBoom.SetAttribute(1, 2), -1);
+    EXPECT_EQ(tankBoom.SetAttribute(1, 2), -1);
+}
+
+TEST(DisplayObjectTest, SetPositionTracksMovesAndKeepsThePreviousPositionWhenUnchanged)
+{
+    ShellBoom object;
+    object.SetPosition(5.0, 6.0);
+    EXPECT_EQ(object.HasMoved(), 1);
+    object.SetPosition(7.0, 6.0);
+    EXPECT_EQ(object.PreviousPosition(), (DisplayPair{5.0, 6.0}));
+    object.SetPosition(7.0, 6.0);
+    EXPECT_EQ(object.HasMoved(), 0);
+    EXPECT_EQ(object.Position(), (DisplayPair{7.0, 6.0}));
+    EXPECT_EQ(object.PreviousPosition(), (DisplayPair{5.0, 6.0}));
+    object.SetSize(3.0, 4.0);
+    object.SetSize(8.0, 9.0);
+    EXPECT_EQ(object.PreviousSize(), (DisplayPair{3.0, 4.0}));
+    EXPECT_EQ(object.Size(), (DisplayPair{8.0, 9.0}));
+    EXPECT_EQ(object.Reserved(1, 2), 1);
+}
+
+// A figure that counts how often it is asked whether it is finished.
+class Probe final : public DisplayObject {
+public:
+    Probe(int id, bool done, std::vector<int>& asked) : id_(id), asked_(asked) { finished_ = done ? 1 : 0; }
+    int IsFinished() const override
+    {
+        asked_.push_back(id_);
+        return finished_;
+    }
+    void Draw(DrawingContext& context) override { context.FillRectangle(id_, id_, id_, id_, {}); }
+
+private:
+    int id_;
+    std::vector<int>& asked_;
+};
+
+std::vector<std::string> Keys(const DisplayList& list)
+{
+    std::vector<std::string> keys;
+    list.ForEach([&](std::string_view key, const DisplayObject&) { keys.emplace_back(key); });
+    return keys;
+}
+
+TEST(DisplayListTest, AddRefusesATakenKeyAndAppendsOtherwise)
+{
+    DisplayList list;
+    EXPECT_EQ(list.Add("SH5", std::make_unique<ShellFigure>()), 1);
+    EXPECT_EQ(list.Add("SH6", std::make_unique<ShellFigure>()), 1);
+    DisplayObject* first = (list.Find("SH5"), list.Current());
+    EXPECT_EQ(list.Add("SH5", std::make_unique<ShellBoom>()), -1);
+    EXPECT_EQ(Keys(list), (std::vector<std::string>{"SH5", "SH6"}));
+    ASSERT_EQ(list.Find("SH5"), 1);
+    EXPECT_EQ(list.Current(), first);
+    // A new entry goes to the end even when the cursor stands earlier.
+    EXPECT_EQ(list.Add("TankBoom1", std::make_unique<TankBoom>()), 1);
+    EXPECT_EQ(Keys(list), (std::vector<std::string>{"SH5", "SH6", "TankBoom1"}));
+}
+
+TEST(DisplayListTest, FindRemoveAndCurrent)
+{
+    DisplayList list;
+    EXPECT_EQ(list.Current(), nullptr);
+    EXPECT_EQ(list.Remove("1"), -1);
+    list.Add("1", std::make_unique<TankFigure>());
+    list.Add("2", std::make_unique<TankFigure>());
+    DisplayObject* second = list.Current();
+    EXPECT_EQ(list.Find("9"), -1);
+    EXPECT_EQ(list.Current(), second);
+    EXPECT_EQ(list.Remove("1"), 1);
+    EXPECT_EQ(Keys(list), (std::vector<std::string>{"2"}));
+    list.RemoveAll();
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(list.Current(), nullptr);
+}
+
+TEST(DisplayListTest, PurgeFinishedAsksEveryObjectOnceAndKeepsTheOrderOfTheRest)
+{
+    struct Case {
+        std::vector<bool> finished;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {{false, false, true}, {"0", "1"}},
+        {{true, false, false}, {"1", "2"}},
+        {{true, true, true}, {}},
+        {{false, true, false, true}, {"0", "2"}},
+        {{true}, {}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.finished.size());
+        std::vector<int> asked;
+        DisplayList list;
+        for (std::size_t i = 0; i < c.finished.size(); ++i)
+            list.Add(std::to_string(i), std::make_unique<Probe>(static_cast<int>(i), c.finished[i], asked));
+        list.PurgeFinished();
+        EXPECT_EQ(Keys(list), c.left);
+        std::vector<int> everyOnce;
+        for (std::size_t i = 0; i < c.finished.size(); ++i)
+            everyOnce.push_back(static_cast<int>(i));
+        EXPECT_EQ(asked, everyOnce);
+    }
+}
+
+TEST(DisplayListTest, DrawAllDrawsInListOrderInsideTheArenaOutline)
+{
+    std::vector<int> asked;
+    DisplayList list;
+    RecordingContext context;
+    list.DrawAll(context);
+    EXPECT_TRUE(context.Take().empty());
+    list.Add("b", std::make_unique<Probe>(2, false, asked));
+    list.Add("a", std::make_unique<Probe>(1, false, asked));
+    list.DrawAll(context);
+    EXPECT_EQ(context.Take(), (std::vector<std::string>{"size 500 500", "clip 1 1 499 499", "fill 2 2 2 2 (0,0,0)",
+                                                        "fill 1 1 1 1 (0,0,0)", "unclip"}));
+    list.ClearArena(context);
+    EXPECT_EQ(context.Take(), (std::vector<std::string>{"size 500 500", "frame 0 0 500 500"}));
+}
+
+}  // namespace
+}  // namespace wyrmeld
