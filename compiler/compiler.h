@@ -117,7 +117,8 @@ private:
 
     void Emit(std::int32_t word);
     void EmitConstant(double value);
-    void EmitValue(const Tokenizer& tokens);
+    void EmitOperand(std::int32_t kind, std::string_view word, double number);
+    void OpenLevel(std::size_t& level);
 
     std::string IfLabel() const;
     std::string EndIfLabel() const;
@@ -138,7 +139,11 @@ private:
     std::vector<Diagnostic> records_;
     std::vector<std::uint8_t> output_;
     std::string lastStatementWord_;  // of the most recent line that was not a comment
+    Tokenizer statementWords_;
     Tokenizer expression_;
+    // Per open group or call level, the precedences of the operator pushes
+    // not yet popped, most recent last.
+    std::vector<std::vector<std::int32_t>> pending_;
 };
 
 // What a two-pass compile gives without writing a file.

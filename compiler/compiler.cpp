@@ -1,0 +1,408 @@
+#include "compiler/compiler.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "compiler/line_reader.h"
+#include "compiler/operators.h"
+#include "machine/instructions.h"
+#include "machine/integer.h"
+
+namespace wyrmeld {
+namespace {
+
+constexpr std::string_view kStatementDelimiters = " (\t";
+constexpr std::string_view kStatementSkipCharacters = "\n";
+constexpr std::string_view kCommentMark = "#";
+constexpr char kLabelMark = '*';
+constexpr char kFunctionMark = '@';
+constexpr char kVariableMark = '#';
+
+// Only the ASCII letters change: every other byte stays as it is.
+void UpperCase(std::string& text)
+{
+    for (char& character : text) {
+        if (character >= 'a' && character <= 'z')
+            character = static_cast<char>(character - 'a' + 'A');
+    }
+}
+
+bool IsDictionaryBlank(char character)
+{
+    return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\v' ||
+           character == '\f';
+}
+
+// A decimal integer with an optional sign at the start of text, taken modulo
+// 2^32 as a signed value; nothing when no digit follows the sign.
+std::optional<std::int32_t> ReadInteger(std::string_view text)
+{
+    std::size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::uint32_t value = 0;
+    const std::size_t digits = i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
+    if (i == digits)
+        return std::nullopt;
+    if (negative)
+        value = 0u - value;
+    return static_cast<std::int32_t>(value);
+}
+
+class OpenFile {
+public:
+    OpenFile(const std::string& path, const char* mode) : file_(std::fopen(path.c_str(), mode)) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() { Close(); }
+    std::FILE* Get() const { return file_; }
+    void Close()
+    {
+        if (file_ != nullptr)
+            std::fclose(file_);
+        file_ = nullptr;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+bool IsDirectory(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+}  // namespace
+
+Compiler::Compiler(const std::string& dictionaryPath)
+    : statementWords_(kStatementDelimiters, kStatementSkipCharacters),
+      expression_(kExpressionDelimiters, kExpressionSkipCharacters)
+{
+    if (IsDirectory(dictionaryPath))
+        return;
+    OpenFile file(dictionaryPath, "rb");
+    if (file.Get() == nullptr)
+        return;
+    LineReader reader(file.Get());
+    ReadDictionary(reader);
+}
+
+Compiler::Compiler(DictionaryText dictionary)
+    : statementWords_(kStatementDelimiters, kStatementSkipCharacters),
+      expression_(kExpressionDelimiters, kExpressionSkipCharacters)
+{
+    LineReader reader(dictionary.text);
+    ReadDictionary(reader);
+}
+
+// WORD [number]: one dictionary entry per line.
+void Compiler::ReadDictionary(LineReader& reader)
+{
+    std::string line;
+    // A line with a word but no number takes the number of the line above.
+    std::int32_t number = 0;
+    while (reader.Next(line, kDictionaryLineLength)) {
+        UpperCase(line);
+        const auto wordStart = std::find_if_not(line.begin(), line.end(), IsDictionaryBlank);
+        if (wordStart == line.end())
+            continue;
+        const auto wordEnd = std::find_if(wordStart, line.end(), IsDictionaryBlank);
+        const std::string word(wordStart, wordEnd);
+        const auto numberStart = std::find_if_not(wordEnd, line.end(), IsDictionaryBlank);
+        const std::string_view rest(line.data() + (numberStart - line.begin()), line.end() - numberStart);
+        if (const std::optional<std::int32_t> read = ReadInteger(rest))
+            number = *read;
+        if (word.front() == kFunctionMark) {
+            commands_.Append(kFunctionWord, word.substr(1), number);
+            continue;
+        }
+        if (word.front() == kVariableMark) {
+            DefineVariable(std::string_view(word).substr(1), number);
+            continue;
+        }
+        commands_.Append(kStatementWord, word, number);
+    }
+    address_ = 0;
+    openLoop_ = 0;
+    lineNumber_ = 0;
+    ifDepth_ = 0;
+    scanCount_ = 0;
+    nextVariable_ = 0;
+}
+
+int Compiler::Compile(const std::string& sourceName)
+{
+    const std::string outputName = OutputFileName(sourceName);
+    return RunPass(sourceName, &outputName, nullptr);
+}
+
+int Compiler::Compile(const std::string& sourcePath, const std::string& outputPath)
+{
+    return RunPass(sourcePath, &outputPath, nullptr);
+}
+
+int Compiler::CompileToMemory(const std::string& sourcePath)
+{
+    return RunPass(sourcePath, nullptr, nullptr);
+}
+
+int Compiler::CompileText(std::string_view sourceText)
+{
+    return RunPass({}, nullptr, &sourceText);
+}
+
+std::string Compiler::OutputFileName(std::string_view sourceFileName)
+{
+    Tokenizer name(".", "");
+    name.SetText(sourceFileName);
+    return name.Token() + ".kvo";
+}
+
+void Compiler::StartPass()
+{
+    diagnostics_.Clear();
+    records_.clear();
+    output_.clear();
+    address_ = 0;
+    openLoop_ = 0;
+    openLoopKind_ = 0;
+    lineNumber_ = 0;
+    ifDepth_ = 0;
+    scanCount_ = 0;
+    std::fill(ifCount_.begin(), ifCount_.end(), 0);
+    lastStatementWord_.clear();
+}
+
+// The output file is opened (created or emptied) when the pass starts and
+// closed when it ends; the words are collected in memory and written just
+// before the close, which leaves the same file on every path.
+int Compiler::RunPass(const std::string& sourceName, const std::string* outputPath, const std::string_view* sourceText)
+{
+    StartPass();
+    std::optional<OpenFile> output;
+    if (outputPath != nullptr) {
+        output.emplace(*outputPath, "wb");
+        if (output->Get() == nullptr) {
+            Report(lineNumber_, message::kOutputNotOpened, *outputPath);
+            return -1;
+        }
+    }
+    auto writeOutput = [&] {
+        if (!output)
+            return;
+        if (!output_.empty())
+            std::fwrite(output_.data(), 1, output_.size(), output->Get());
+        output->Close();
+    };
+
+    Result result = Result::Success;
+    if (sourceText != nullptr) {
+        LineReader reader(*sourceText);
+        result = CompileLines(reader);
+    } else {
+        std::optional<OpenFile> source;
+        if (!IsDirectory(sourceName))
+            source.emplace(sourceName, "rb");
+        if (!source || source->Get() == nullptr) {
+            Report(lineNumber_, message::kSourceNotOpened, sourceName);
+            writeOutput();
+            return -1;
+        }
+        LineReader reader(source->Get());
+        result = CompileLines(reader);
+    }
+    if (result == Result::Failure) {
+        writeOutput();
+        return -1;
+    }
+    // The program starts again from its top when it runs off its end.
+    Emit(static_cast<std::int32_t>(Opcode::Jump));
+    Emit(0);
+    writeOutput();
+    return FinishPass();
+}
+
+Compiler::Result Compiler::CompileLines(LineReader& reader)
+{
+    std::string line;
+    while (reader.Next(line, kSourceLineLength)) {
+        lineNumber_ = WrapAdd(lineNumber_, 1);
+        if (CompileLine(line) == Result::Failure)
+            return Result::Failure;
+    }
+    return Result::Success;
+}
+
+// One source line: "# comment", "*LABEL", or WORD argument.
+Compiler::Result Compiler::CompileLine(std::string& line)
+{
+    if (line.empty()) {
+        lastStatementWord_.clear();
+        return Result::Success;
+    }
+    UpperCase(line);
+    if (line.front() == kCommentMark.front())
+        return Result::Success;
+
+    statementWords_.SetText(line);
+    while (statementWords_.Token().empty()) {
+        if (statementWords_.Next() < 0) {
+            // Only blanks and tabs.
+            lastStatementWord_.clear();
+            return Result::Success;
+        }
+    }
+    const std::string& word = statementWords_.Token();
+    lastStatementWord_ = word;
+    if (word.front() == kLabelMark) {
+        DefineLabel(std::string_view(word).substr(1), address_);
+        return Result::Success;
+    }
+
+    // The argument is taken from the line itself: past the blanks, the
+    // statement word (up to a blank, "(" or a tab) and the blanks after it.
+    auto isBlank = [](char character) { return character == ' ' || character == '\t'; };
+    std::size_t position = 0;
+    while (position < line.size() && isBlank(line[position]))
+        ++position;
+    while (position < line.size() && !isBlank(line[position]) && line[position] != '(')
+        ++position;
+    while (position < line.size() && isBlank(line[position]))
+        ++position;
+    const std::string_view argument = std::string_view(line).substr(position);
+
+    const CommandEntry* command = FindCommand(word);
+    if (command == nullptr) {
+        Report(lineNumber_, message::kUndefinedCommand, word);
+        return Result::Failure;
+    }
+    return CompileStatement(*command, argument);
+}
+
+int Compiler::FinishPass()
+{
+    if (ifDepth_ > 0) {
+        Report(lineNumber_, message::kNoEndIf, lastStatementWord_);
+        return -1;
+    }
+    if (openLoop_ != 0) {
+        Report(lineNumber_, message::kNoEndScan, lastStatementWord_);
+        return -1;
+    }
+    if (const std::optional<std::string> label = FindUnresolvedLabel()) {
+        Report(lineNumber_, message::kUnresolvedLabel, *label);
+        return -1;
+    }
+    return 1;
+}
+
+void Compiler::Report(std::int32_t line, std::string_view message, std::string_view note)
+{
+    diagnostics_.Append("LINE:   " + std::to_string(line));
+    diagnostics_.Append("MESSAGE:" + std::string(message));
+    diagnostics_.Append("NOTE:   " + std::string(note));
+    diagnostics_.Append("");
+    records_.push_back(Diagnostic{line, message, std::string(note)});
+}
+
+void Compiler::Emit(std::int32_t word)
+{
+    const auto bits = static_cast<std::uint32_t>(word);
+    for (int shift = 0; shift < 32; shift += 8)
+        output_.push_back(static_cast<std::uint8_t>(bits >> shift));
+    address_ = WrapAdd(address_, 4);
+}
+
+void Compiler::EmitConstant(double value)
+{
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int shift = 0; shift < 64; shift += 8)
+        output_.push_back(static_cast<std::uint8_t>(bits >> shift));
+    address_ = WrapAdd(address_, 8);
+}
+
+const CommandEntry* Compiler::FindCommand(std::string_view word) const
+{
+    return commands_.Find(kStatementWord, word);
+}
+
+const CommandEntry* Compiler::FindFunction(std::string_view name) const
+{
+    return commands_.Find(kFunctionWord, name);
+}
+
+std::int32_t Compiler::VariableNumber(std::string_view name)
+{
+    if (const VariableEntry* found = variables_.Find(name))
+        return found->number;
+    const std::int32_t number = nextVariable_;
+    variables_.Append(VariableEntry{std::string(name), number});
+    nextVariable_ = WrapAdd(nextVariable_, 1);
+    Report(lineNumber_, message::kVariableDefined, name);
+    return number;
+}
+
+std::int32_t Compiler::DefineVariable(std::string_view name, std::int32_t number)
+{
+    if (const VariableEntry* found = variables_.Find(name))
+        return found->number;
+    variables_.Append(VariableEntry{std::string(name), number});
+    Report(lineNumber_, message::kVariableDefined, name);
+    return number;
+}
+
+const LabelEntry* Compiler::FindLabel(std::string_view name) const
+{
+    return labels_.Find(name);
+}
+
+std::int32_t Compiler::ReferenceLabel(std::string_view name)
+{
+    if (const LabelEntry* found = labels_.Find(name))
+        return found->address;
+    labels_.Append(LabelEntry{std::string(name), kUndefinedAddress});
+    return kUndefinedAddress;
+}
+
+std::int32_t Compiler::DefineLabel(std::string_view name, std::int32_t address)
+{
+    LabelEntry* found = labels_.Find(name);
+    if (found == nullptr)
+        return labels_.Append(LabelEntry{std::string(name), address}).address;
+    // The first definition stays.
+    if (found->address == kUndefinedAddress)
+        found->address = address;
+    return found->address;
+}
+
+std::optional<std::string> Compiler::FindUnresolvedLabel() const
+{
+    for (const LabelEntry& label : labels_) {
+        if (label.address == kUndefinedAddress)
+            return label.name;
+    }
+    return std::nullopt;
+}
+
+CompileResult CompileSource(const std::string& sourcePath, const std::string& dictionaryPath)
+{
+    Compiler compiler(dictionaryPath);
+    compiler.CompileToMemory(sourcePath);
+    CompileResult result;
+    result.status = compiler.CompileToMemory(sourcePath);
+    result.program = compiler.Output();
+    result.lines = compiler.Diagnostics().Lines();
+    result.diagnostics = compiler.DiagnosticRecords();
+    return result;
+}
+
+}  // namespace wyrmeld
