@@ -1,13 +1,181 @@
-#include "cli/commands.h"
-
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "cli/commands.h"
+#include "cli/data_files.h"
+#include "compiler/compiler.h"
+#include "compiler/messages.h"
 
 namespace wyrmeld::cli {
+namespace {
 
-int RunCompile(std::span<const std::string_view>)
+constexpr const char* kCompileUsage =
+    "usage: wyrmeld compile [--dictionary FILE] [-o OUT] [--format gnu|block] SOURCE\n"
+    "\n"
+    "Compiles the robot source SOURCE (.dna) into a robot program (.kvo) in two\n"
+    "passes, as the compiler window does, and prints the diagnostics of the\n"
+    "second pass.\n"
+    "\n"
+    "options:\n"
+    "  --dictionary FILE   command dictionary (default: Tavrin10.GOD in the working\n"
+    "                      directory, else the installed copy)\n"
+    "  -o OUT              output file (default: next to SOURCE, named from the\n"
+    "                      first word of its file name: robots/spin.v2.dna gives\n"
+    "                      robots/spin.kvo)\n"
+    "  --format block      print the diagnostics as the window shows them, four\n"
+    "                      lines each (default)\n"
+    "  --format gnu        print one line per diagnostic:\n"
+    "                      SOURCE:LINE: error: MESSAGE (ENGLISH): NOTE\n"
+    "  -h, --help          show this help\n"
+    "\n"
+    "exit status: 0 no diagnostic, 1 a diagnostic was reported, 2 bad usage or an\n"
+    "unreadable file\n";
+
+enum class Format { Block, Gnu };
+
+struct Options {
+    std::optional<std::string> dictionary;
+    std::optional<std::string> output;
+    Format format = Format::Block;
+    std::optional<std::string> source;
+};
+
+int UsageError(std::string_view what)
 {
-    std::fputs("wyrmeld compile: not built yet\n", stderr);
+    std::fprintf(stderr, "wyrmeld compile: %.*s (see 'wyrmeld compile --help')\n", static_cast<int>(what.size()),
+                 what.data());
     return kBadUsage;
+}
+
+bool IsReadableFile(const std::string& path)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+// The window's output name, placed in the directory of the source.
+std::string OutputNextToSource(const std::string& source)
+{
+    const std::filesystem::path path(source);
+    const std::string name = Compiler::OutputFileName(path.filename().string());
+    if (!path.has_parent_path())
+        return name;
+    return (path.parent_path() / name).string();
+}
+
+void PrintBlock(Compiler& compiler)
+{
+    DiagnosticList& lines = compiler.Diagnostics();
+    lines.First();
+    while (const std::string* line = lines.Current()) {
+        std::printf("%s\n", line->c_str());
+        lines.RemoveCurrent();
+    }
+}
+
+void PrintGnu(const Compiler& compiler, const std::string& source)
+{
+    for (const Diagnostic& diagnostic : compiler.DiagnosticRecords()) {
+        const std::string_view english = message::EnglishMeaning(diagnostic.message);
+        std::printf("%s:%d: error: %.*s (%.*s): %s\n", source.c_str(), static_cast<int>(diagnostic.line),
+                    static_cast<int>(diagnostic.message.size()), diagnostic.message.data(),
+                    static_cast<int>(english.size()), english.data(), diagnostic.note.c_str());
+    }
+}
+
+}  // namespace
+
+int RunCompile(std::span<const std::string_view> args)
+{
+    Options options;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        // The word after an option is its value.
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return std::string(args[++i]);
+        };
+        if (!optionsEnded && (arg == "-h" || arg == "--help")) {
+            std::fputs(kCompileUsage, stdout);
+            return kDone;
+        }
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && arg == "--dictionary") {
+            options.dictionary = value();
+            if (!options.dictionary)
+                return UsageError("--dictionary needs a file name");
+            continue;
+        }
+        if (!optionsEnded && arg == "-o") {
+            options.output = value();
+            if (!options.output)
+                return UsageError("-o needs a file name");
+            continue;
+        }
+        if (!optionsEnded && arg == "--format") {
+            const std::optional<std::string> format = value();
+            if (!format)
+                return UsageError("--format needs gnu or block");
+            if (*format == "gnu") {
+                options.format = Format::Gnu;
+            } else if (*format == "block") {
+                options.format = Format::Block;
+            } else {
+                return UsageError("unknown format '" + *format + "' (use gnu or block)");
+            }
+            continue;
+        }
+        if (!optionsEnded && arg.size() > 1 && arg.front() == '-')
+            return UsageError("unknown option '" + std::string(arg) + "'");
+        if (options.source)
+            return UsageError("more than one SOURCE given ('" + *options.source + "', '" + std::string(arg) + "')");
+        options.source = std::string(arg);
+    }
+    if (!options.source)
+        return UsageError("no SOURCE given");
+
+    const std::optional<std::string> dictionary =
+        FindDataFile(kDictionaryFileName, options.dictionary ? std::optional<std::string_view>(*options.dictionary)
+                                                             : std::nullopt);
+    if (!dictionary) {
+        if (options.dictionary) {
+            std::fprintf(stderr, "wyrmeld compile: cannot read dictionary '%s'\n", options.dictionary->c_str());
+        } else {
+            std::fprintf(stderr, "wyrmeld compile: dictionary '%.*s' not found\n",
+                         static_cast<int>(kDictionaryFileName.size()), kDictionaryFileName.data());
+        }
+        return kBadUsage;
+    }
+    if (!IsReadableFile(*options.source)) {
+        std::fprintf(stderr, "wyrmeld compile: cannot read source '%s'\n", options.source->c_str());
+        return kBadUsage;
+    }
+
+    const std::string output = options.output ? *options.output : OutputNextToSource(*options.source);
+    Compiler compiler(*dictionary);
+    compiler.Compile(*options.source, output);
+    compiler.Compile(*options.source, output);
+    const bool reported = !compiler.DiagnosticRecords().empty();
+    if (options.format == Format::Gnu)
+        PrintGnu(compiler, *options.source);
+    else
+        PrintBlock(compiler);
+    return reported ? kFailed : kDone;
 }
 
 }  // namespace wyrmeld::cli
