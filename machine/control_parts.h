@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "machine/instructions.h"
+#include "machine/integer.h"
+#include "machine/variable_table.h"
 #include "robot/cursor_list.h"
 
 namespace wyrmeld {
@@ -19,15 +22,20 @@ struct ProgramCounter {
     std::int32_t step = 1;
 
     // Past the upper bound the counter wraps to the lower bound; otherwise it
-    // moves on by the size of the last item read.
-    void Advance();
+    // moves on by the size of the last item read (wrapping at 2^31, so that
+    // even an image near the 32-bit limit never overflows the counter).
+    void Advance() { value = value > upper ? lower : WrapAdd(value, step); }
     // A jump: taken only when lower <= offset <= upper.
-    void Set(std::int32_t offset);
+    void Set(std::int32_t offset)
+    {
+        if (offset >= lower && offset <= upper)
+            value = offset;
+    }
 };
 
 // What one machine step hands to the arena. Only the fields of the code are
-// meaningful; name views the current scan entry and stays valid until the
-// machine's scan lists change.
+// meaningful (the others are reset every step); name views the current scan
+// entry and stays valid until the machine's scan lists change.
 struct ProgramRequest {
     std::int32_t code = 0;
     double argument = 0.0;
@@ -42,12 +50,19 @@ class ControlParts {
 public:
     static constexpr int kMaxDepth = 32;
 
+    struct Frame {
+        double value = 0.0;
+        std::int32_t kind = 0;
+        std::int32_t op = 0;
+    };
+
     ControlParts() = default;
     ControlParts(const ControlParts&) = delete;
     ControlParts& operator=(const ControlParts&) = delete;
 
     // Loads the file as the code image. 1 on success, -1 on failure, with a
-    // one-line report on standard output.
+    // one-line report on standard output. A failed load leaves the machine as
+    // it was.
     int LoadTCL(const std::string& path);
     // Loads an image held in memory (a program compiled in memory, a test
     // fixture, a fuzz input). Same effect as a successful LoadTCL; -1 when the
@@ -67,32 +82,30 @@ public:
     void AddRobotEntry(std::int32_t number);
 
     // Inspection, for the arena, tests and tools.
-    double Variable(std::int32_t number) const;  // 0.0 when never stored
+    double Variable(std::int32_t number) const { return variables_.Get(number); }  // 0.0 when never stored
+    const VariableTable& Variables() const { return variables_; }
     double Accumulator() const { return accumulator_; }
     const ProgramCounter& Counter() const { return counter_; }
     int Depth() const { return depth_; }
+    // The frames on the expression stack, the oldest first.
+    std::span<const Frame> Stack() const { return {stack_, static_cast<std::size_t>(depth_)}; }
     const std::vector<std::uint8_t>& Image() const { return image_; }
+    const CursorList<std::string>& ShellEntries() const { return shellEntries_; }
+    const CursorList<std::string>& RobotEntries() const { return robotEntries_; }
 
 private:
-    struct Frame {
-        double value = 0.0;
-        std::int32_t kind = 0;
-        std::int32_t op = 0;
-    };
-
+    std::int32_t PeekWord() const;
     std::int32_t ReadWord();
     double ReadDouble();
     double ReadValue();
-    double* FindVariable(std::int32_t number);
-    const double* FindVariable(std::int32_t number) const;
-    void WriteVariable(std::int32_t number, double value);
+    void JumpIf(bool taken);
+    void ScanItem(CursorList<std::string>& entries, ProgramRequest& request, std::int32_t code);
+    void ScanNext(CursorList<std::string>& entries);
+    void PushFrame();
+    void PopFrame(ProgramRequest& request);
+    int TakeImage(std::vector<std::uint8_t>& image);
 
-    // Variables: a small flat table searched linearly, in creation order.
-    struct Variable_ {
-        std::int32_t number;
-        double value;
-    };
-    std::vector<Variable_> variables_;
+    VariableTable variables_;
     CursorList<std::string> shellEntries_;
     CursorList<std::string> robotEntries_;
     ProgramCounter counter_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -47,6 +49,72 @@ enum class Opcode : std::int32_t {
     Pop = 28,
     Trace = 400,
 };
+
+// Names of the opcodes, for the disassembler and diagnostics.
+struct OpcodeName {
+    Opcode opcode;
+    std::string_view name;
+};
+inline constexpr std::array<OpcodeName, 14> kOpcodeNames = {{
+    {Opcode::Jump, "Jump"},
+    {Opcode::JumpIfZero, "JumpIfZero"},
+    {Opcode::ShellScanFirst, "ShellScanFirst"},
+    {Opcode::ShellScanItem, "ShellScanItem"},
+    {Opcode::ShellScanNext, "ShellScanNext"},
+    {Opcode::RobotScanFirst, "RobotScanFirst"},
+    {Opcode::RobotScanItem, "RobotScanItem"},
+    {Opcode::RobotScanNext, "RobotScanNext"},
+    {Opcode::Store, "Store"},
+    {Opcode::Apply, "Apply"},
+    {Opcode::Load, "Load"},
+    {Opcode::Push, "Push"},
+    {Opcode::Pop, "Pop"},
+    {Opcode::Trace, "Trace"},
+}};
+
+// The position of each opcode in kOpcodeNames. The switch has no default, so
+// -Wswitch flags an opcode added to the enum but not here.
+constexpr int OpcodeOrdinal(Opcode opcode)
+{
+    switch (opcode) {
+    case Opcode::Jump: return 0;
+    case Opcode::JumpIfZero: return 1;
+    case Opcode::ShellScanFirst: return 2;
+    case Opcode::ShellScanItem: return 3;
+    case Opcode::ShellScanNext: return 4;
+    case Opcode::RobotScanFirst: return 5;
+    case Opcode::RobotScanItem: return 6;
+    case Opcode::RobotScanNext: return 7;
+    case Opcode::Store: return 8;
+    case Opcode::Apply: return 9;
+    case Opcode::Load: return 10;
+    case Opcode::Push: return 11;
+    case Opcode::Pop: return 12;
+    case Opcode::Trace: return 13;
+    }
+    return -1;
+}
+
+constexpr bool NamesCoverEveryOpcode()
+{
+    for (std::size_t index = 0; index < kOpcodeNames.size(); ++index) {
+        if (OpcodeOrdinal(kOpcodeNames[index].opcode) != static_cast<int>(index) || kOpcodeNames[index].name.empty())
+            return false;
+    }
+    return true;
+}
+static_assert(NamesCoverEveryOpcode(), "kOpcodeNames must name every opcode once, in OpcodeOrdinal order");
+
+// The opcode's name, or an empty text for a word that is not an opcode of
+// the table above (a request code or a no-operation).
+constexpr std::string_view NameOfOpcode(std::int32_t word)
+{
+    for (const OpcodeName& entry : kOpcodeNames) {
+        if (static_cast<std::int32_t>(entry.opcode) == word)
+            return entry.name;
+    }
+    return {};
+}
 
 // Operator codes of Apply and of the operator frames of Push and Pop.
 enum class Operator : std::int32_t {

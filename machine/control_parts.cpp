@@ -1,0 +1,300 @@
+#include "machine/control_parts.h"
+
+#include <bit>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "machine/operations.h"
+
+namespace wyrmeld {
+
+namespace {
+
+// The largest image whose last offset still fits the 32-bit counter.
+constexpr std::uintmax_t kMaxImageSize = std::uintmax_t{1} << 31;
+
+// Reads count little-endian bytes at offset. Bytes outside the image read as
+// zero, so a truncated or hand-made image can never make a read overrun.
+std::uint64_t ReadBytes(const std::vector<std::uint8_t>& image, std::int32_t offset, int count)
+{
+    const std::size_t size = image.size();
+    const auto start = static_cast<std::size_t>(offset);
+    const auto length = static_cast<std::size_t>(count);
+    if (offset >= 0 && start <= size && length <= size - start && std::endian::native == std::endian::little) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, image.data() + start, length);
+        return bits;
+    }
+    std::uint64_t bits = 0;
+    for (int index = 0; index < count; ++index) {
+        const std::int64_t at = std::int64_t{offset} + index;
+        if (at >= 0 && static_cast<std::uint64_t>(at) < size)
+            bits |= std::uint64_t{image[static_cast<std::size_t>(at)]} << (8 * index);
+    }
+    return bits;
+}
+
+// Load failures are reported as one line on standard output.
+void Report(const char* line)
+{
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+void ReportOpenFailure(const std::string& path)
+{
+    std::printf("ControlParts::LoadTCL can not open %s\n", path.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+std::int32_t ControlParts::PeekWord() const
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadBytes(image_, counter_.value, 4)));
+}
+
+std::int32_t ControlParts::ReadWord()
+{
+    const std::int32_t word = PeekWord();
+    counter_.step = 4;
+    counter_.Advance();
+    return word;
+}
+
+double ControlParts::ReadDouble()
+{
+    const double value = std::bit_cast<double>(ReadBytes(image_, counter_.value, 8));
+    counter_.step = 8;
+    counter_.Advance();
+    return value;
+}
+
+// A kind word, then a variable number (kind 2) or a double constant (any other kind).
+double ControlParts::ReadValue()
+{
+    if (ReadWord() == static_cast<std::int32_t>(ValueKind::Variable))
+        return variables_.Get(ReadWord());
+    return ReadDouble();
+}
+
+// Jumps read their target word in place. Not taken, the counter moves past
+// it; taken, the counter goes to the target if it is valid and otherwise
+// stays on the target word, which the next step then reads as an opcode.
+void ControlParts::JumpIf(bool taken)
+{
+    const std::int32_t target = PeekWord();
+    counter_.step = 4;
+    if (!taken) {
+        counter_.Advance();
+        return;
+    }
+    counter_.Set(target);
+}
+
+// An entry under the cursor raises the request and goes on; no entry jumps.
+void ControlParts::ScanItem(CursorList<std::string>& entries, ProgramRequest& request, std::int32_t code)
+{
+    const bool empty = entries.IsEmpty();
+    JumpIf(empty);
+    if (empty)
+        return;
+    request.code = code;
+    request.name = entries.Name();
+    if (code == static_cast<std::int32_t>(RequestCode::ShellDetails))
+        request.flag = 1;
+}
+
+// Moving to the next entry jumps back into the loop; at the last entry the loop ends.
+void ControlParts::ScanNext(CursorList<std::string>& entries)
+{
+    JumpIf(entries.Next() == 1);
+}
+
+void ControlParts::PushFrame()
+{
+    const std::int32_t kind = ReadWord();
+    const std::int32_t op = ReadWord();
+    // A push onto a full stack is ignored once its operands are read.
+    if (depth_ >= kMaxDepth)
+        return;
+    stack_[depth_++] = {accumulator_, kind, op};
+    accumulator_ = 0.0;
+}
+
+void ControlParts::PopFrame(ProgramRequest& request)
+{
+    // A pop on an empty stack does nothing.
+    if (depth_ == 0)
+        return;
+    const Frame frame = stack_[--depth_];
+    if (frame.kind == kCallFrame) {
+        // A call carries only its argument, whatever its request code.
+        request.code = frame.op;
+        request.argument = accumulator_;
+        return;
+    }
+    accumulator_ = PopOperation(frame.op, frame.value, accumulator_);
+}
+
+void ControlParts::Step(ProgramRequest& request)
+{
+    request = ProgramRequest{};
+    // Past the end of the image: one idle step, then the program restarts at offset 0.
+    if (counter_.value > counter_.upper) {
+        counter_.value = counter_.lower;
+        return;
+    }
+    const std::int32_t opcode = ReadWord();
+    switch (static_cast<Opcode>(opcode)) {
+    case Opcode::Jump:
+        JumpIf(true);
+        return;
+    case Opcode::JumpIfZero:
+        JumpIf(ToInt32(accumulator_) == 0);
+        return;
+    case Opcode::ShellScanFirst:
+        shellEntries_.First();
+        return;
+    case Opcode::ShellScanItem:
+        ScanItem(shellEntries_, request, static_cast<std::int32_t>(RequestCode::ShellDetails));
+        return;
+    case Opcode::ShellScanNext:
+        ScanNext(shellEntries_);
+        return;
+    case Opcode::RobotScanFirst:
+        robotEntries_.First();
+        return;
+    case Opcode::RobotScanItem:
+        ScanItem(robotEntries_, request, static_cast<std::int32_t>(RequestCode::RobotDetails));
+        return;
+    case Opcode::RobotScanNext:
+        ScanNext(robotEntries_);
+        return;
+    case Opcode::Store:
+        variables_.Set(ReadWord(), accumulator_);
+        return;
+    case Opcode::Apply: {
+        const std::int32_t op = ReadWord();
+        const double right = ReadValue();
+        accumulator_ = ApplyOperation(op, accumulator_, right);
+        return;
+    }
+    case Opcode::Load:
+        accumulator_ = ReadValue();
+        return;
+    case Opcode::Push:
+        PushFrame();
+        return;
+    case Opcode::Pop:
+        PopFrame(request);
+        return;
+    case Opcode::Trace:
+        request.code = opcode;
+        request.line = ReadWord();
+        request.argument = accumulator_;
+        return;
+    default:
+        break;
+    }
+    // Request instructions; any other word is a no-operation.
+    if (IsRequestWithArgument(opcode)) {
+        request.code = opcode;
+        request.argument = accumulator_;
+        return;
+    }
+    if (IsRequestWithoutArgument(opcode))
+        request.code = opcode;
+}
+
+void ControlParts::SetVariable(std::int32_t number, std::int32_t value)
+{
+    SetVariable(number, static_cast<double>(value));
+}
+
+void ControlParts::SetVariable(std::int32_t number, double value)
+{
+    if (number == arena_variable::kAccumulator) {
+        accumulator_ = value;
+        return;
+    }
+    variables_.Set(number, value);
+}
+
+void ControlParts::ClearShellEntries() { shellEntries_.Clear(); }
+
+void ControlParts::AddShellEntry(std::string_view text)
+{
+    // The entry is a C text: it ends at the first NUL.
+    text = text.substr(0, text.find('\0'));
+    shellEntries_.Insert(std::string(text), text);
+}
+
+void ControlParts::ClearRobotEntries() { robotEntries_.Clear(); }
+
+void ControlParts::AddRobotEntry(std::int32_t number)
+{
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof text, number).ptr;
+    const std::string_view name(text, static_cast<std::size_t>(end - text));
+    robotEntries_.Insert(std::string(name), name);
+}
+
+int ControlParts::LoadTCL(const std::string& path)
+{
+    // Only a regular file has a size; a missing path, a directory or a device
+    // fails here, before anything is opened.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        ReportOpenFailure(path);
+        return -1;
+    }
+    if (size > kMaxImageSize) {
+        Report("ControlParts::LoadTCL can not malloc\n");
+        return -1;
+    }
+    std::vector<std::uint8_t> image;
+    try {
+        image.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        Report("ControlParts::LoadTCL can not malloc\n");
+        return -1;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        ReportOpenFailure(path);
+        return -1;
+    }
+    const std::size_t read = image.empty() ? 0 : std::fread(image.data(), 1, image.size(), file);
+    std::fclose(file);
+    if (read != image.size()) {
+        Report("ControlParts::LoadTCL can not read\n");
+        return -1;
+    }
+    return TakeImage(image);
+}
+
+int ControlParts::LoadImage(std::vector<std::uint8_t> image)
+{
+    if (image.size() > kMaxImageSize) {
+        Report("ControlParts::LoadTCL can not malloc\n");
+        return -1;
+    }
+    return TakeImage(image);
+}
+
+int ControlParts::TakeImage(std::vector<std::uint8_t>& image)
+{
+    image_ = std::move(image);
+    counter_.upper = static_cast<std::int32_t>(static_cast<std::int64_t>(image_.size()) - 1);
+    if (counter_.upper >= 0 && counter_.lower <= 0)
+        counter_.value = 0;
+    return 1;
+}
+
+}  // namespace wyrmeld

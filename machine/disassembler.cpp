@@ -1,0 +1,239 @@
+#include "machine/disassembler.h"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstdio>
+
+#include "machine/instructions.h"
+
+namespace wyrmeld {
+
+namespace {
+
+struct CodeName {
+    std::int32_t code;
+    std::string_view name;
+};
+
+constexpr std::array<CodeName, 14> kOperatorNames = {{
+    {11, "Add"}, {12, "Subtract"}, {13, "Multiply"}, {14, "Divide"}, {15, "OpenGroup"}, {16, "CloseGroup"},
+    {17, "Equal"}, {18, "NotEqual"}, {19, "Greater"}, {20, "Less"}, {21, "GreaterEqual"}, {22, "LessEqual"},
+    {23, "And"}, {24, "Or"},
+}};
+
+constexpr std::array<CodeName, 36> kRequestNames = {{
+    {4, "ShellDetails"}, {7, "RobotDetails"}, {50, "Fire"}, {51, "Unused51"}, {52, "ShellScan"},
+    {53, "RobotScan"}, {100, "BatteryLevel"}, {101, "BatteryLevel2"}, {110, "ShieldPower"},
+    {111, "ShieldDamage"}, {112, "ShieldBuffer"}, {120, "DashPower"}, {121, "DashDamage"},
+    {122, "DashBuffer"}, {130, "CannonPower"}, {131, "CannonDamage"}, {132, "Unused132"},
+    {133, "CannonBuffer"}, {134, "CannonShots"}, {140, "OwnNumber"}, {150, "Unused150"}, {200, "RobotX"},
+    {201, "RobotY"}, {202, "RobotSpeed"}, {203, "RobotHeading"}, {204, "RobotDistance"},
+    {205, "RobotBearing"}, {206, "RobotDamage"}, {300, "SetShield"}, {301, "SetCannonPower"},
+    {302, "Unused302"}, {303, "SetDashPower"}, {304, "Turn"}, {305, "Unused305"}, {306, "Unused306"},
+    {400, "Trace"},
+}};
+
+constexpr std::string_view Lookup(std::span<const CodeName> table, std::int32_t code)
+{
+    for (const CodeName& entry : table) {
+        if (entry.code == code)
+            return entry.name;
+    }
+    return {};
+}
+
+// Reads the fields of one instruction. Past the end of the image the
+// missing bytes read as zero and the instruction is marked truncated.
+class FieldReader {
+public:
+    explicit FieldReader(std::span<const std::uint8_t> image) : image_(image) {}
+
+    std::size_t Offset() const { return offset_; }
+    bool AtEnd() const { return offset_ >= image_.size(); }
+    bool Truncated() const { return truncated_; }
+
+    std::int32_t Word() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(Bytes(4))); }
+    double Double() { return std::bit_cast<double>(Bytes(8)); }
+
+private:
+    std::uint64_t Bytes(std::size_t count)
+    {
+        std::uint64_t bits = 0;
+        for (std::size_t index = 0; index < count; ++index) {
+            if (offset_ + index < image_.size())
+                bits |= std::uint64_t{image_[offset_ + index]} << (8 * index);
+        }
+        if (offset_ + count > image_.size()) {
+            truncated_ = true;
+            offset_ = image_.size();
+            return bits;
+        }
+        offset_ += count;
+        return bits;
+    }
+
+    std::span<const std::uint8_t> image_;
+    std::size_t offset_ = 0;
+    bool truncated_ = false;
+};
+
+void AppendNumber(std::string& text, std::int64_t number)
+{
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
+    text.append(buffer, end);
+}
+
+void AppendDouble(std::string& text, double value)
+{
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    text.append(buffer, end);
+}
+
+// A code by its name, or by its number after a prefix when it has none.
+void AppendCode(std::string& text, std::string_view name, std::string_view prefix, std::int32_t code)
+{
+    if (name.empty()) {
+        text += prefix;
+        AppendNumber(text, code);
+        return;
+    }
+    text += name;
+}
+
+class Lister {
+public:
+    explicit Lister(std::span<const std::uint8_t> image) : image_(image), reader_(image) {}
+
+    std::string Run()
+    {
+        while (!reader_.AtEnd() && !reader_.Truncated())
+            Instruction();
+        return std::move(listing_);
+    }
+
+private:
+    void Instruction()
+    {
+        const std::size_t offset = reader_.Offset();
+        const std::int32_t opcode = reader_.Word();
+        operands_.clear();
+        std::string_view name = NameOfOpcode(opcode);
+        switch (static_cast<Opcode>(opcode)) {
+        case Opcode::Jump:
+        case Opcode::JumpIfZero:
+        case Opcode::ShellScanItem:
+        case Opcode::ShellScanNext:
+        case Opcode::RobotScanItem:
+        case Opcode::RobotScanNext:
+            Target();
+            break;
+        case Opcode::ShellScanFirst:
+        case Opcode::RobotScanFirst:
+        case Opcode::Pop:
+            break;
+        case Opcode::Store:
+            AppendNumber(operands_, reader_.Word());
+            break;
+        case Opcode::Apply: {
+            const std::int32_t op = reader_.Word();
+            AppendCode(operands_, NameOfOperator(op), "op ", op);
+            operands_ += ' ';
+            Value();
+            break;
+        }
+        case Opcode::Load:
+            Value();
+            break;
+        case Opcode::Push:
+            Frame();
+            break;
+        case Opcode::Trace:
+            operands_ += "line ";
+            AppendNumber(operands_, reader_.Word());
+            break;
+        default:
+            AppendNumber(operands_, opcode);
+            if (!IsRequestWithArgument(opcode) && !IsRequestWithoutArgument(opcode)) {
+                name = "NoOperation";
+                break;
+            }
+            name = "Request";
+            operands_ += ' ';
+            operands_ += NameOfRequest(opcode);
+            break;
+        }
+        Line(offset, name);
+    }
+
+    void Line(std::size_t offset, std::string_view name)
+    {
+        char head[40];
+        std::snprintf(head, sizeof head, "%9zu  %-14.*s", offset, static_cast<int>(name.size()), name.data());
+        std::string line = head;
+        line += ' ';
+        line += operands_;
+        if (reader_.Truncated())
+            line += " (truncated)";
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        listing_ += line;
+        listing_ += '\n';
+    }
+
+    void Target()
+    {
+        const std::int32_t target = reader_.Word();
+        AppendNumber(operands_, target);
+        if (target < 0 || static_cast<std::size_t>(target) >= image_.size())
+            operands_ += " (invalid)";
+    }
+
+    void Value()
+    {
+        const std::int32_t kind = reader_.Word();
+        if (kind == static_cast<std::int32_t>(ValueKind::Variable)) {
+            operands_ += "var ";
+            AppendNumber(operands_, reader_.Word());
+            return;
+        }
+        if (kind != static_cast<std::int32_t>(ValueKind::Constant)) {
+            operands_ += "kind ";
+            AppendNumber(operands_, kind);
+            operands_ += ' ';
+        }
+        AppendDouble(operands_, reader_.Double());
+    }
+
+    void Frame()
+    {
+        const std::int32_t kind = reader_.Word();
+        const std::int32_t op = reader_.Word();
+        if (kind == kCallFrame) {
+            operands_ += "call ";
+            AppendCode(operands_, NameOfRequest(op), "", op);
+            return;
+        }
+        operands_ += "kind ";
+        AppendNumber(operands_, kind);
+        operands_ += ' ';
+        AppendCode(operands_, NameOfOperator(op), "op ", op);
+    }
+
+    std::span<const std::uint8_t> image_;
+    FieldReader reader_;
+    std::string operands_;
+    std::string listing_;
+};
+
+}  // namespace
+
+std::string_view NameOfOperator(std::int32_t op) { return Lookup(kOperatorNames, op); }
+
+std::string_view NameOfRequest(std::int32_t code) { return Lookup(kRequestNames, code); }
+
+std::string Disassemble(std::span<const std::uint8_t> image) { return Lister(image).Run(); }
+
+}  // namespace wyrmeld

@@ -1,0 +1,243 @@
+#include "robot/cursor_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wyrmeld {
+namespace {
+
+using List = CursorList<int>;
+
+std::vector<std::string> Names(const List& list)
+{
+    std::vector<std::string> names;
+    list.ForEach([&](std::string_view name, int) { names.emplace_back(name); });
+    return names;
+}
+
+// A list holding the given names in order, with values 0, 1, 2 ..., and the
+// cursor on the node at index cursor.
+void Fill(List& list, const std::vector<std::string>& names, int cursor)
+{
+    int value = 0;
+    for (const std::string& name : names)
+        list.Insert(value++, name);
+    list.First();
+    for (int index = 0; index < cursor; ++index)
+        list.Next();
+}
+
+std::vector<std::string> Strings(std::initializer_list<const char*> names)
+{
+    return {names.begin(), names.end()};
+}
+
+TEST(CursorList, EmptyListAnswersMinusOneAndChangesNothing)
+{
+    List list;
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(list.First(), -1);
+    EXPECT_EQ(list.Last(), -1);
+    EXPECT_EQ(list.Next(), -1);
+    EXPECT_EQ(list.RemoveCurrent(), -1);
+    EXPECT_EQ(list.Find("A"), -1);
+    EXPECT_EQ(list.SetData(3), -1);
+    EXPECT_EQ(list.Data(), nullptr);
+    EXPECT_EQ(list.Name(), "");
+    list.SaveCursor();
+    EXPECT_EQ(list.SavedCount(), 0);
+    list.RestoreCursor();
+    EXPECT_TRUE(list.IsEmpty());
+}
+
+TEST(CursorList, InsertThenRemoveLeavesItEmpty)
+{
+    List list;
+    EXPECT_EQ(list.Insert(7, "A"), 1);
+    ASSERT_NE(list.Data(), nullptr);
+    EXPECT_EQ(*list.Data(), 7);
+    EXPECT_EQ(list.Name(), "A");
+    EXPECT_EQ(list.RemoveCurrent(), 1);
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(list.Data(), nullptr);
+    EXPECT_EQ(list.Size(), 0u);
+}
+
+TEST(CursorList, InsertGoesRightAfterTheCursorAndMovesOntoTheNewNode)
+{
+    struct Case {
+        int cursor;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {0, Strings({"A", "N", "B", "C"})},
+        {1, Strings({"A", "B", "N", "C"})},
+        {2, Strings({"A", "B", "C", "N"})},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.cursor);
+        List list;
+        Fill(list, Strings({"A", "B", "C"}), test.cursor);
+        list.Insert(9, "N");
+        EXPECT_EQ(Names(list), test.expected);
+        EXPECT_EQ(list.Name(), "N");
+    }
+}
+
+TEST(CursorList, RemoveMovesToTheSuccessorElseThePredecessor)
+{
+    struct Case {
+        int cursor;
+        std::vector<std::string> remaining;
+        std::string after;
+    };
+    const Case cases[] = {
+        {0, Strings({"B", "C"}), "B"},
+        {1, Strings({"A", "C"}), "C"},
+        {2, Strings({"A", "B"}), "B"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.cursor);
+        List list;
+        Fill(list, Strings({"A", "B", "C"}), test.cursor);
+        EXPECT_EQ(list.RemoveCurrent(), 1);
+        EXPECT_EQ(Names(list), test.remaining);
+        EXPECT_EQ(list.Name(), test.after);
+    }
+}
+
+TEST(CursorList, EmptyingFromAnyCursorRemovesEveryNode)
+{
+    for (int cursor = 0; cursor < 4; ++cursor) {
+        SCOPED_TRACE(cursor);
+        List list;
+        Fill(list, Strings({"A", "B", "C", "D"}), cursor);
+        list.Clear();
+        EXPECT_TRUE(list.IsEmpty());
+        EXPECT_EQ(list.Size(), 0u);
+        // Nodes reused after a clear behave as new ones.
+        list.Insert(1, "E");
+        EXPECT_EQ(Names(list), Strings({"E"}));
+    }
+}
+
+TEST(CursorList, WalkFirstLastNext)
+{
+    List list;
+    Fill(list, Strings({"A", "B", "C"}), 1);
+    EXPECT_EQ(list.Last(), 1);
+    EXPECT_EQ(list.Name(), "C");
+    EXPECT_EQ(list.Next(), -1);
+    EXPECT_EQ(list.Name(), "C");
+    EXPECT_EQ(list.First(), 1);
+    EXPECT_EQ(list.Name(), "A");
+    EXPECT_EQ(list.Next(), 1);
+    EXPECT_EQ(list.Name(), "B");
+}
+
+TEST(CursorList, FindTakesTheFirstExactMatchAndStaysPutOnFailure)
+{
+    List list;
+    Fill(list, Strings({"A", "B", "B", "a"}), 3);
+    EXPECT_EQ(list.Find("B"), 1);
+    EXPECT_EQ(*list.Data(), 1);  // the B nearer the first node
+    list.Last();
+    EXPECT_EQ(list.Find("b"), -1);  // names compare case-sensitively
+    EXPECT_EQ(*list.Data(), 3);
+    EXPECT_EQ(list.Find("A"), 1);
+    EXPECT_EQ(*list.Data(), 0);
+    EXPECT_EQ(list.Find(std::string("a")), 1);
+    EXPECT_EQ(*list.Data(), 3);
+}
+
+TEST(CursorList, SetDataReplacesTheCurrentValue)
+{
+    List list;
+    Fill(list, Strings({"A", "B"}), 0);
+    EXPECT_EQ(list.SetData(42), 1);
+    list.Find("A");
+    EXPECT_EQ(*list.Data(), 42);
+    list.Find("B");
+    EXPECT_EQ(*list.Data(), 1);
+}
+
+TEST(CursorList, SaveMovesToTheFirstNodeAndRestoreReturns)
+{
+    List list;
+    Fill(list, Strings({"A", "B", "C"}), 1);
+    list.SaveCursor();
+    EXPECT_EQ(list.Name(), "A");
+    list.Next();
+    list.Next();
+    EXPECT_EQ(list.Name(), "C");
+    list.RestoreCursor();
+    EXPECT_EQ(list.Name(), "B");
+    EXPECT_EQ(list.SavedCount(), 0);
+}
+
+TEST(CursorList, SavesNestLastInFirstOut)
+{
+    List list;
+    Fill(list, Strings({"A", "B", "C"}), 2);
+    list.SaveCursor();  // C
+    list.Next();
+    list.SaveCursor();  // B
+    list.RestoreCursor();
+    EXPECT_EQ(list.Name(), "B");
+    list.RestoreCursor();
+    EXPECT_EQ(list.Name(), "C");
+}
+
+TEST(CursorList, RestoreOfARemovedNodeEndsOnTheFirstNode)
+{
+    List list;
+    Fill(list, Strings({"A", "B", "C"}), 1);
+    list.SaveCursor();
+    list.Find("B");
+    list.RemoveCurrent();
+    // The freed node is reused for the next insert; the restore must not
+    // mistake the new node for the saved one.
+    list.Insert(9, "D");
+    list.Last();
+    list.RestoreCursor();
+    EXPECT_EQ(list.Name(), "A");
+}
+
+TEST(CursorList, EleventhSaveIsIgnored)
+{
+    List list;
+    Fill(list, Strings({"A", "B", "C"}), 0);
+    for (int index = 0; index < 10; ++index) {
+        list.Last();
+        list.SaveCursor();
+    }
+    EXPECT_EQ(list.SavedCount(), 10);
+    list.Last();
+    list.SaveCursor();
+    EXPECT_EQ(list.SavedCount(), 10);
+    EXPECT_EQ(list.Name(), "C");  // an ignored save does not move the cursor either
+    list.First();
+    for (int index = 0; index < 10; ++index)
+        list.RestoreCursor();
+    EXPECT_EQ(list.Name(), "C");
+    EXPECT_EQ(list.SavedCount(), 0);
+    list.First();
+    list.RestoreCursor();  // nothing saved: nothing happens
+    EXPECT_EQ(list.Name(), "A");
+}
+
+TEST(CursorList, ForEachLeavesTheCursorAlone)
+{
+    List list;
+    Fill(list, Strings({"A", "B", "C"}), 1);
+    int sum = 0;
+    list.ForEach([&](std::string_view, int value) { sum += value; });
+    EXPECT_EQ(sum, 3);
+    EXPECT_EQ(list.Name(), "B");
+}
+
+}  // namespace
+}  // namespace wyrmeld

@@ -1,0 +1,142 @@
+#include "machine/control_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "machine/program_builder.h"
+
+namespace wyrmeld {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LoadTCL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        directory_ = fs::temp_directory_path() /
+                     ("wyrmeld_load_" + std::to_string(::getpid()) + "_" + info->name());
+        fs::create_directories(directory_);
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        fs::remove_all(directory_, error);
+    }
+
+    std::string PathOf(const std::string& name) const { return (directory_ / name).string(); }
+
+    // Loads the path and returns what the load printed.
+    std::string Load(ControlParts& machine, const std::string& path, int expected)
+    {
+        ::testing::internal::CaptureStdout();
+        const int result = machine.LoadTCL(path);
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, expected);
+        return output;
+    }
+
+    fs::path directory_;
+};
+
+TEST_F(LoadTCL, LoadsAFileAsTheWholeImage)
+{
+    ProgramBuilder program;
+    program.Load(5.0).Store(3).Jump(0);
+    const std::string path = PathOf("robot.kvo");
+    ASSERT_EQ(program.WriteFile(path), 1);
+    ControlParts machine;
+    EXPECT_EQ(Load(machine, path, 1), "");
+    EXPECT_EQ(machine.Image(), program.Bytes());
+    EXPECT_EQ(machine.Counter().value, 0);
+    EXPECT_EQ(machine.Counter().upper, 31);
+    ProgramRequest request;
+    for (int step = 0; step < 3; ++step)
+        machine.Step(request);
+    EXPECT_EQ(machine.Variable(3), 5.0);
+}
+
+TEST_F(LoadTCL, LoadsAnEmptyFile)
+{
+    const std::string path = PathOf("empty.kvo");
+    ASSERT_EQ(ProgramBuilder().WriteFile(path), 1);
+    ControlParts machine;
+    EXPECT_EQ(Load(machine, path, 1), "");
+    EXPECT_EQ(machine.Counter().upper, -1);
+    ProgramRequest request;
+    machine.Step(request);
+    EXPECT_EQ(request.code, 0);
+    EXPECT_EQ(machine.Counter().value, 0);
+}
+
+TEST_F(LoadTCL, MissingFileCanNotOpen)
+{
+    const std::string path = PathOf("missing.kvo");
+    ControlParts machine;
+    EXPECT_EQ(Load(machine, path, -1), "ControlParts::LoadTCL can not open " + path + "\n");
+}
+
+TEST_F(LoadTCL, DirectoryCanNotOpen)
+{
+    ControlParts machine;
+    const std::string path = directory_.string();
+    EXPECT_EQ(Load(machine, path, -1), "ControlParts::LoadTCL can not open " + path + "\n");
+}
+
+TEST_F(LoadTCL, PipeCanNotOpenAndDoesNotBlock)
+{
+    const std::string path = PathOf("pipe.kvo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    ControlParts machine;
+    EXPECT_EQ(Load(machine, path, -1), "ControlParts::LoadTCL can not open " + path + "\n");
+}
+
+TEST_F(LoadTCL, FileShorterThanItsSizeCanNotRead)
+{
+    // Kernel attribute files report a size of a page and read much less.
+    const char* candidates[] = {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/power/state",
+                                "/sys/kernel/profiling"};
+    for (const char* path : candidates) {
+        std::error_code error;
+        if (fs::file_size(path, error) != 4096 || error || ::access(path, R_OK) != 0)
+            continue;
+        ControlParts machine;
+        EXPECT_EQ(Load(machine, path, -1), "ControlParts::LoadTCL can not read\n");
+        return;
+    }
+    GTEST_SKIP() << "no file here reads shorter than its size";
+}
+
+TEST_F(LoadTCL, FileTooLargeForTheCounterCanNotMalloc)
+{
+    // A sparse file one byte past the largest image: refused before any allocation.
+    const std::string path = PathOf("huge.kvo");
+    ASSERT_EQ(ProgramBuilder().WriteFile(path), 1);
+    std::error_code error;
+    fs::resize_file(path, (std::uintmax_t{1} << 31) + 1, error);
+    if (error)
+        GTEST_SKIP() << "cannot make a sparse file here: " << error.message();
+    ControlParts machine;
+    EXPECT_EQ(Load(machine, path, -1), "ControlParts::LoadTCL can not malloc\n");
+}
+
+TEST_F(LoadTCL, FailedLoadKeepsThePreviousProgram)
+{
+    ProgramBuilder program;
+    program.Load(1.0).Jump(0);
+    ControlParts machine;
+    ASSERT_EQ(machine.LoadImage(program.Bytes()), 1);
+    Load(machine, PathOf("missing.kvo"), -1);
+    EXPECT_EQ(machine.Image(), program.Bytes());
+    EXPECT_EQ(machine.Counter().upper, 23);
+}
+
+}  // namespace
+}  // namespace wyrmeld
