@@ -54,6 +54,15 @@ void FileSelector::MakeEditable() {
   });
 }
 
+void FileSelector::PlaceInDialog(const DialogUnits& units, int x, int y, int width, int listHeight) {
+  constexpr int kMostUnitsHigh = 14;
+  const QRect place = units.Rect(x, y, width, kMostUnitsHigh);
+  const int height = std::min(sizeHint().height(), place.height());
+  setGeometry(place.x(), place.y(), place.width(), height);
+  const int entryHeight = std::max(1, fontMetrics().height());
+  setMaxVisibleItems(std::max(1, (units.Y(listHeight) - height) / entryHeight));
+}
+
 void FileSelector::Refill(QStringList names) {
   SortSelectorNames(names);
   clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/dialog_units.h"
+
 #include <QComboBox>
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,10 @@ class FileSelector final : public QComboBox {
   // Gives the selector an edit field. Typing into it clears the list selection, since only
   // an entry chosen from the list counts as the selected file.
   void MakeEditable();
+
+  // Places the selector at its dialog-unit position with the height the toolkit gives it
+  // (at most 14 units), showing as many entries as the list height in units allows.
+  void PlaceInDialog(const DialogUnits& units, int x, int y, int width, int listHeight);
 
   // Replaces the entries (the selection is cleared) by the names, sorted.
   void Refill(QStringList names);

@@ -110,9 +110,13 @@ bool MainDialog::OnSysCommand(unsigned commandId) {
   if ((commandId & 0xFFF0u) != kAboutCommand) {
     return false;
   }
+  ShowAboutBox();
+  return true;
+}
+
+void MainDialog::ShowAboutBox() {
   AboutDialog about(program, this);
   about.exec();
-  return true;
 }
 
 void MainDialog::Place(QWidget* control, int x, int y, int width, int height) const {

@@ -45,6 +45,9 @@ class MainDialog : public QDialog {
   // the about box modally; every other command is left to the default handling (false).
   bool OnSysCommand(unsigned commandId);
 
+  // Runs the about box modally over this dialog.
+  void ShowAboutBox();
+
   // The entry that opens the about box, carrying the text of string 101; null before the
   // dialog has been initialised or when the entry went to the native system menu.
   QAction* AboutEntry() const { return aboutEntry; }
