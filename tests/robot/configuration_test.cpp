@@ -1,0 +1,337 @@
+#include "robot/configuration.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace wyrmeld {
+namespace {
+
+// The four configured parts, fresh for every case, with a reading of every
+// field the configuration can set.
+struct PartsUnderTest {
+    BatteryParts battery;
+    DashParts dash;
+    ShieldParts shield;
+    CannonParts cannon;
+
+    ConfiguredParts Configured() { return ConfiguredParts{battery, dash, shield, cannon}; }
+
+    std::vector<double> Fields() const
+    {
+        return {
+            double(battery.X()), double(battery.Y()), double(battery.Weight()), double(battery.Level()),
+            double(battery.OutPutLevel()),
+            double(dash.Parts::X()), double(dash.Parts::Y()), double(dash.Weight()), double(dash.MaxPower()),
+            double(dash.MaxConsumption()), dash.X(), dash.Y(), double(dash.Direction()),
+            double(dash.Buffer().BufferSize()), double(dash.Buffer().InputPower()),
+            double(shield.X()), double(shield.Y()), double(shield.Weight()), double(shield.MaxPower()),
+            double(shield.MaxConsumption()), double(shield.Buffer().BufferSize()),
+            double(shield.Buffer().InputPower()),
+            double(cannon.X()), double(cannon.Y()), double(cannon.Weight()), double(cannon.MaxPower()),
+            double(cannon.MaxConsumption()), double(cannon.Buffer().InputPower()),
+            double(cannon.Buffer().BufferSize()),
+        };
+    }
+};
+
+// The order of PartsUnderTest::Fields.
+const char* const kKeys[] = {
+    "Battery:X", "Battery:Y", "Battery:Weight", "Battery:TotalPower", "Battery:OutPutLevel",
+    "Dash:X", "Dash:Y", "Dash:Weight", "Dash:MaxPower", "Dash:MaxConsumption", "Dash:TankX", "Dash:TankY",
+    "Dash:Direction", "Dash:BufferSize", "Dash:InputPower",
+    "Shield:X", "Shield:Y", "Shield:Weight", "Shield:MaxPower", "Shield:MaxConsumption",
+    "Shield:BufferSize", "Shield:InputPower",
+    "Cannon:X", "Cannon:Y", "Cannon:Weight", "Cannon:MaxPower", "Cannon:MaxConsumption",
+    "Cannon:InputPower", "Cannon:BufferSize",
+};
+
+class ConfigurationTest : public testing::Test {
+protected:
+    void SetUp() override { ResetPreviousConfigurationValue(); }
+    void TearDown() override { ResetPreviousConfigurationValue(); }
+};
+
+TEST_F(ConfigurationTest, DefaultsAreZeroButTheCannonBuffer)
+{
+    PartsUnderTest parts;
+    std::vector<double> expected(std::size(kKeys), 0.0);
+    expected[27] = 5;
+    expected[28] = 200;
+    EXPECT_EQ(parts.Fields(), expected);
+}
+
+TEST_F(ConfigurationTest, EveryKeySetsItsOwnFieldOnly)
+{
+    for (std::size_t index = 0; index < std::size(kKeys); ++index) {
+        SCOPED_TRACE(kKeys[index]);
+        PartsUnderTest parts;
+        std::vector<double> expected = parts.Fields();
+        expected[index] = 1234;
+        ReadConfiguration(std::string(kKeys[index]) + " 1234\n", parts.Configured());
+        EXPECT_EQ(parts.Fields(), expected);
+    }
+}
+
+TEST_F(ConfigurationTest, DirectionSetsTheTargetAndStopsATurn)
+{
+    PartsUnderTest parts;
+    parts.dash.TurnTo(180, 2);
+    ReadConfiguration("Dash:Direction 30\n", parts.Configured());
+    EXPECT_EQ(parts.dash.Direction(), 30);
+    EXPECT_EQ(parts.dash.TargetDirection(), 30);
+    EXPECT_EQ(parts.dash.RemainingTurn(), 0);
+}
+
+TEST_F(ConfigurationTest, ValuesConvertByTheirField)
+{
+    struct Case {
+        const char* text;
+        std::size_t field;
+        double value;
+    };
+    const Case cases[] = {
+        {"Battery:TotalPower 120.9\n", 3, 120},
+        {"Dash:Direction -45.5\n", 12, -45},
+        {"Dash:TankX 250.5\n", 10, 250.5},
+        {"Dash:TankY -0.25\n", 11, -0.25},
+        {"Battery:X 0x1A\n", 0, 0},
+        {"Battery:X 5kg\n", 0, 5},
+        {"Battery:X 1.E5\n", 0, 100000},
+        {"Battery:X .5e1\n", 0, 5},
+        {"Battery:X +7\n", 0, 7},
+        {"Battery:X 3e9\n", 0, -1294967296},  // low 32 bits
+        {"Battery:X 1e400\n", 0, 0},
+        {"Battery:X -1e400\n", 0, 0},
+        {"Dash:TankX 1e400\n", 10, std::numeric_limits<double>::infinity()},
+        {"Dash:TankX 1e-400\n", 10, 0.0},
+        {"Battery:X\t\t 12\tjunk 99\n", 0, 12},
+        {"   Battery:X 8\n", 0, 8},  // white space before the key is skipped
+        {"Battery:X 9\r\n", 0, 9},
+        {"Battery:X 6", 0, 6},       // last line without a line end
+        {"Battery:X 4\nBattery:X 11\n", 0, 11},  // the last one wins
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PartsUnderTest parts;
+        ReadConfiguration(c.text, parts.Configured());
+        EXPECT_EQ(parts.Fields()[c.field], c.value);
+    }
+}
+
+TEST_F(ConfigurationTest, LinesThatSetNothing)
+{
+    const char* const texts[] = {
+        "battery:x 5\n",        // keys are case-sensitive
+        "Battery:X5\n",         // no white space: one unknown word
+        "Battery:XY 5\n",
+        "//Battery:X 5\n",
+        "// Battery:X 5\n",
+        " //Battery:X 5\n",     // not a comment, but an unknown key
+        "/Battery:X 5\n",
+        "Battery:X=5\n",
+        "\n\n\n",
+        "5\n",
+        "",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        PartsUnderTest parts;
+        const std::vector<double> before = parts.Fields();
+        ReadConfiguration(text, parts.Configured());
+        EXPECT_EQ(parts.Fields(), before);
+    }
+}
+
+TEST_F(ConfigurationTest, MissingValueTakesThePreviousOne)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        double x;
+        double y;
+    };
+    const Case cases[] = {
+        {"nothing read yet", "Battery:Y\n", 0, 0},
+        {"previous line", "Battery:X 42\nBattery:Y\n", 42, 42},
+        {"not a number", "Battery:X 42\nBattery:Y kg\n", 42, 42},
+        {"inf is no number", "Battery:X 42\nBattery:Y inf\n", 42, 42},
+        {"nan is no number", "Battery:X 42\nBattery:Y nan\n", 42, 42},
+        {"a lone sign is no number", "Battery:X 42\nBattery:Y -\n", 42, 42},
+        {"unknown keys count", "Battery:X 42\nUnknown:Key 17\nBattery:Y\n", 42, 17},
+        {"lower-case keys count", "Battery:X 42\nbattery:y 17\nBattery:Y\n", 42, 17},
+        {"a blank before // is no comment", " //Battery:X 5\nBattery:Y\n", 0, 5},
+        {"comments do not count", "Battery:X 3\n//Battery:X 9\nBattery:Y\n", 3, 3},
+        {"a lone number is a key without value", "Battery:X 3\n7\nBattery:Y\n", 3, 3},
+        {"lines without a value do not count", "Battery:X 3\nUnknown\nBattery:Y\n", 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPreviousConfigurationValue();
+        PartsUnderTest parts;
+        ReadConfiguration(c.text, parts.Configured());
+        EXPECT_EQ(parts.battery.X(), c.x);
+        EXPECT_EQ(parts.battery.Y(), c.y);
+    }
+}
+
+TEST_F(ConfigurationTest, PreviousValueCarriesIntoTheNextLoad)
+{
+    PartsUnderTest first;
+    ReadConfiguration("Battery:X 42\nUnknown 7.5\n", first.Configured());
+    EXPECT_EQ(PreviousConfigurationValue(), 7.5);
+    PartsUnderTest second;
+    ReadConfiguration("Dash:TankX\nBattery:Y\n", second.Configured());
+    EXPECT_EQ(second.dash.X(), 7.5);
+    EXPECT_EQ(second.battery.Y(), 7);
+    EXPECT_EQ(second.battery.X(), 0);
+}
+
+std::string Padded(const std::string& start, std::size_t length, const std::string& end)
+{
+    return start + std::string(length - start.size() - end.size(), ' ') + end;
+}
+
+TEST_F(ConfigurationTest, LongLinesAreReadInPiecesOf255)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        double x;
+        double y;
+    };
+    const Case cases[] = {
+        // 300 characters: the second piece starts with its own key.
+        {"300 characters", Padded("Battery:X 7", 255, "") + Padded("Battery:Y 9", 45, "") + "\n", 7, 9},
+        // Exactly 255: one line, the value at its very end is read whole.
+        {"exactly 255", Padded("Battery:X", 255, "12345") + "\nBattery:Y\n", 12345, 12345},
+        // 256: the last digit starts a line of its own.
+        {"256", Padded("Battery:X", 256, "123456") + "\nBattery:Y\n", 12345, 12345},
+        {"254 and its line end", Padded("Battery:X", 254, "1234") + "\nBattery:Y 3\n", 1234, 3},
+        // A 255-character piece without a line end after it.
+        {"255 at the end", Padded("Battery:X", 255, "77"), 77, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPreviousConfigurationValue();
+        PartsUnderTest parts;
+        ReadConfiguration(c.text, parts.Configured());
+        EXPECT_EQ(parts.battery.X(), c.x);
+        EXPECT_EQ(parts.battery.Y(), c.y);
+    }
+}
+
+TEST_F(ConfigurationTest, LongKeysNeverMatch)
+{
+    const std::string longKey(200, 'K');
+    const std::string longKnownKey = "Battery:X" + std::string(150, 'x');
+    PartsUnderTest parts;
+    ReadConfiguration(longKey + " 9\n" + longKnownKey + " 5\nBattery:Y\n", parts.Configured());
+    EXPECT_EQ(parts.battery.X(), 0);
+    // Their values still count as the previous value.
+    EXPECT_EQ(parts.battery.Y(), 5);
+
+    // A key that fills the whole piece.
+    PartsUnderTest whole;
+    ReadConfiguration(std::string(600, 'Z'), whole.Configured());
+    EXPECT_EQ(whole.Fields(), PartsUnderTest().Fields());
+}
+
+TEST_F(ConfigurationTest, TextEndsAtANulByte)
+{
+    PartsUnderTest parts;
+    const char text[] = "Battery:X 5\0 Battery:Y 6\nBattery:Y 7\n";
+    ReadConfiguration(std::string_view(text, sizeof text - 1), parts.Configured());
+    EXPECT_EQ(parts.battery.X(), 5);
+    EXPECT_EQ(parts.battery.Y(), 7);
+}
+
+class ConfigurationFileTest : public ConfigurationTest {
+protected:
+    void SetUp() override
+    {
+        ConfigurationTest::SetUp();
+        directory_ = std::filesystem::temp_directory_path()
+                     / ("wyrmeld_configuration_test_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(directory_);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(directory_);
+        ConfigurationTest::TearDown();
+    }
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        const std::filesystem::path path = directory_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    std::filesystem::path directory_;
+};
+
+TEST_F(ConfigurationFileTest, LoadsAFile)
+{
+    // Long enough to cross the reader's chunks, with the key at the end.
+    std::string text;
+    for (int line = 0; line < 1000; ++line)
+        text += "// comment line " + std::to_string(line) + "\n";
+    text += Padded("Cannon:MaxPower", 255, "250") + "\n";
+    text += "Battery:TotalPower 60000\r\nDash:TankX 250.5\n";
+    PartsUnderTest parts;
+    LoadConfiguration(Write("World.Cfg", text), parts.Configured());
+    EXPECT_EQ(parts.cannon.MaxPower(), 250);
+    EXPECT_EQ(parts.battery.Level(), 60000);
+    EXPECT_EQ(parts.dash.X(), 250.5);
+}
+
+TEST_F(ConfigurationFileTest, MissingOrUnreadableFileLeavesTheDefaults)
+{
+    const std::string paths[] = {(directory_ / "absent.cfg").string(), directory_.string(), ""};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        PartsUnderTest parts;
+        LoadConfiguration(path, parts.Configured());
+        EXPECT_EQ(parts.Fields(), PartsUnderTest().Fields());
+    }
+}
+
+TEST(ReadDecimalPrefixTest, ReadsTheLongestDecimalPrefix)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const double infinity = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"120.9", 120.9}, {"-45.5", -45.5}, {".5", 0.5}, {"1.", 1.0}, {"-.5", -0.5}, {"+7", 7.0},
+        {"1.E5", 100000.0}, {"2e-3", 0.002}, {"2E+3", 2000.0}, {"1e", 1.0}, {"1e+", 1.0}, {"1ee5", 1.0},
+        {"5kg", 5.0}, {"0x1A", 0.0}, {"007", 7.0}, {"1.5.5", 1.5}, {"1e400", infinity},
+        {"-1e400", -infinity}, {"1e-400", 0.0}, {"0e99999999999999999999", 0.0},
+        {"1e-310", 1e-310},
+        {"inf", std::nullopt}, {"nan", std::nullopt}, {"-", std::nullopt}, {"+", std::nullopt},
+        {".", std::nullopt}, {"-.e5", std::nullopt}, {"+-1", std::nullopt}, {"", std::nullopt},
+        {" 1", std::nullopt}, {"e5", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ReadDecimalPrefix(c.text), c.value);
+    }
+    const std::optional<double> negativeZero = ReadDecimalPrefix("-1e-400");
+    ASSERT_TRUE(negativeZero.has_value());
+    EXPECT_TRUE(std::signbit(*negativeZero));
+}
+
+}  // namespace
+}  // namespace wyrmeld
