@@ -11,7 +11,7 @@
 namespace wyrmeld {
 namespace {
 
-using testing::RecordingContext;
+using world_testing::RecordingContext;
 
 std::string Fill(int x, int y, int half, Colour colour)
 {
@@ -112,7 +112,7 @@ TEST(TankFigureTest, DrawsTheBodySquareAndTheShieldDiscOnlyWhenShielded)
         {1, 0, {128, 128, 128}}, {2, 1, {0, 255, 0}}, {3, 100, {0, 0, 255}}, {4, 0, {255, 0, 255}}, {4, 7, {255, 0, 255}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "robot " << c.number << " shield " << c.shield);
+        SCOPED_TRACE(testing::Message() << "robot " << c.number << " shield " << c.shield);
         TankFigure figure;
         figure.SetSize(15.0, 15.0);
         figure.SetAttribute(kTankColourAttribute, c.number);

@@ -1,0 +1,571 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "machine/instructions.h"
+#include "tests/world/world_fixture.h"
+#include "world/world.h"
+
+namespace wyrmeld {
+namespace {
+
+using world_testing::AddEmptySlot;
+using world_testing::AddProgram;
+using world_testing::IdleProgram;
+using world_testing::Names;
+using world_testing::Place;
+using world_testing::StepPrograms;
+
+namespace var = arena_variable;
+
+constexpr std::int32_t kAnswer = 900;  // where the fixtures store an answer
+
+// Load the argument, raise the request, store the accumulator: three steps.
+ProgramBuilder Ask(std::int32_t code, double argument)
+{
+    ProgramBuilder program;
+    program.Load(argument).Request(code).Store(kAnswer).Label("end").Jump("end");
+    return program;
+}
+
+// Robot 1 at (100, 100) runs the program; robot 2 is an empty slot; robot 3
+// stands straight above robot 1 at (100, 50) heading 30 with 42 % damage;
+// robot 4 stands to its right at (200, 100).
+struct Arena {
+    World world;
+    Tank* asker = nullptr;
+    Tank* third = nullptr;
+    Tank* fourth = nullptr;
+
+    explicit Arena(const ProgramBuilder& program)
+    {
+        asker = AddProgram(world, program);
+        AddEmptySlot(world);
+        third = AddProgram(world, IdleProgram());
+        fourth = AddProgram(world, IdleProgram());
+        Place(*asker, 100.0, 100.0);
+        Place(*third, 100.0, 50.0);
+        Place(*fourth, 200.0, 100.0);
+        third->Dash().SetDirection(30);
+        third->SetDamage(42);
+    }
+
+    double Answer() const { return asker->Control().Variable(kAnswer); }
+    double Variable(std::int32_t number) const { return asker->Control().Variable(number); }
+};
+
+TEST(BearingTest, FollowsTheHeadingConventionWithItsOwnFactor)
+{
+    struct Case {
+        double toX;
+        double toY;
+        double bearing;
+    };
+    const Case cases[] = {
+        {200.0, 100.0, 359.9543506932862},  // right
+        {100.0, 0.0, 90.0},                 // up
+        {0.0, 100.0, 180.0456493067138},    // left
+        {100.0, 200.0, 270.0912986134276},  // down
+        {100.0, 100.0, 90.0},               // the same place
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.toX << "," << c.toY);
+        EXPECT_EQ(Bearing(100.0, 100.0, c.toX, c.toY), c.bearing);
+    }
+    EXPECT_EQ(Distance(100.0, 100.0, 103.0, 104.0), 5.0);
+}
+
+TEST(RequestTest, QuestionsAboutAnotherRobotAnswerForThatRobot)
+{
+    struct Case {
+        std::int32_t code;
+        double argument;
+        double answer;
+    };
+    const Case cases[] = {
+        {200, 3.0, 100.0},
+        {200, 3.9, 100.0},  // the number is truncated
+        {201, 3.0, 50.0},
+        {203, 3.0, 30.0},
+        {204, 3.0, 50.0},
+        {204, 4.0, 100.0},
+        {205, 3.0, 90.0},
+        {205, 4.0, 359.9543506932862},
+        {206, 3.0, 42.0},  // robot 3's damage, not the asker's
+        {206, 1.0, 0.0},
+        // No robot 2, 5 or 0: 0, and 100 for the damage.
+        {200, 2.0, 0.0},
+        {201, 5.0, 0.0},
+        {202, 2.0, 0.0},
+        {203, 2.0, 0.0},
+        {204, 2.0, 0.0},
+        {205, 0.0, 0.0},
+        {206, 2.0, 100.0},
+        {206, std::numeric_limits<double>::quiet_NaN(), 100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " " << c.argument);
+        Arena arena(Ask(c.code, c.argument));
+        StepPrograms(arena.world, 3);
+        EXPECT_EQ(arena.Answer(), c.answer);
+    }
+}
+
+TEST(RequestTest, SpeedOfAnotherRobotIsItsDrivesSpeed)
+{
+    Arena arena(Ask(202, 4.0));
+    arena.fourth->Dash().SetPower(100);
+    arena.fourth->Tick();
+    ASSERT_GT(arena.fourth->Speed(), 0);
+    StepPrograms(arena.world, 3);
+    EXPECT_EQ(arena.Answer(), arena.fourth->Speed());
+}
+
+TEST(RequestTest, QuestionsAboutTheOwnPartsAnswerInTheAccumulator)
+{
+    struct Case {
+        std::int32_t code;
+        double answer;
+    };
+    // After one tick the pool of 100 went 40 to the drive, 20 to the cannon
+    // and 20 to the shield; the battery gave those 100.
+    const Case cases[] = {
+        {100, 59900.0}, {101, 59900.0}, {110, 30.0}, {111, 11.0}, {112, 20.0}, {120, 60.0}, {121, 22.0},
+        {122, 40.0},    {130, 70.0},    {131, 33.0}, {133, 150.0}, {134, 2.0},  // 150 / 70
+        {140, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Arena arena(Ask(c.code, 0.0));
+        Tank& robot = *arena.asker;
+        robot.Shield().SetPower(30);
+        robot.Shield().SetDamage(11);
+        robot.Dash().SetPower(60);
+        robot.Dash().SetDamage(22);
+        robot.Cannon().SetPower(70);
+        robot.Cannon().SetDamage(33);
+        robot.Cannon().Buffer().Store().Set(150);
+        StepPrograms(arena.world, 3);
+        EXPECT_EQ(arena.Answer(), c.answer);
+    }
+}
+
+TEST(RequestTest, ShotsInTheCannonBufferNeverDivideByZero)
+{
+    struct Case {
+        std::int32_t power;
+        std::int32_t stored;
+        double answer;
+    };
+    const Case cases[] = {{0, 150, 0.0}, {70, 0, 0.0}, {50, 150, 3.0}, {100, 99, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.power << " " << c.stored);
+        Arena arena(Ask(134, 0.0));
+        arena.asker->Cannon().SetPower(c.power);
+        arena.asker->Cannon().Buffer().Store().Set(c.stored);
+        StepPrograms(arena.world, 3);
+        EXPECT_EQ(arena.Answer(), c.answer);
+    }
+}
+
+TEST(RequestTest, RequestsWithoutEffectKeepTheAccumulator)
+{
+    for (const std::int32_t code : {51, 132, 150, 302, 305, 306, 999, 0}) {
+        SCOPED_TRACE(code);
+        Arena arena(Ask(code, 7.5));
+        StepPrograms(arena.world, 3);
+        EXPECT_EQ(arena.Answer(), 7.5);
+        EXPECT_TRUE(arena.world.messages.IsEmpty());
+        EXPECT_TRUE(arena.world.shells.inFlight.IsEmpty());
+    }
+}
+
+TEST(RequestTest, ShieldIsSwitchedByTheTruncatedPower)
+{
+    struct Case {
+        double argument;
+        std::int32_t state;
+        std::int32_t power;
+    };
+    const Case cases[] = {
+        {0.9, ShieldParts::kOff, 0}, {-5.0, ShieldParts::kOff, 0}, {1.0, ShieldParts::kOn, 1},
+        {40.7, ShieldParts::kOn, 40}, {150.0, ShieldParts::kOn, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        Arena arena(Ask(300, c.argument));
+        arena.asker->Shield().On();
+        StepPrograms(arena.world, 2);
+        EXPECT_EQ(arena.asker->Shield().State(), c.state);
+        EXPECT_EQ(arena.asker->Shield().Power(), c.power);
+    }
+}
+
+TEST(RequestTest, CannonAndDrivePowersAreSetTruncated)
+{
+    Arena cannon(Ask(301, 55.9));
+    StepPrograms(cannon.world, 2);
+    EXPECT_EQ(cannon.asker->Cannon().Power(), 55);
+    Arena drive(Ask(303, 42.2));
+    StepPrograms(drive.world, 2);
+    EXPECT_EQ(drive.asker->Dash().Power(), 42);
+    EXPECT_EQ(drive.asker->Cannon().Power(), 0);
+}
+
+TEST(RequestTest, TurnGoesToTheHeadingModulo360TheShorterWay)
+{
+    struct Case {
+        double argument;
+        std::int32_t target;
+        std::int32_t remaining;
+        std::int32_t sense;
+    };
+    const Case cases[] = {
+        {-90.0, 270, 90, 0}, {725.9, 5, 5, 1}, {-720.0, 0, 0, 1}, {180.0, 180, 180, 0},
+        {-2147483648.0, 232, 128, 0}, {1e300, 0, 0, 1},  // beyond the int range: 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        Arena arena(Ask(304, c.argument));
+        StepPrograms(arena.world, 2);
+        const DashParts& dash = arena.asker->Dash();
+        EXPECT_EQ(dash.TargetDirection(), c.target);
+        EXPECT_EQ(dash.RemainingTurn(), c.remaining);
+        EXPECT_EQ(dash.TurnSense(), c.sense);
+    }
+}
+
+TEST(RequestTest, TraceQueuesTheFormattedLine)
+{
+    struct Case {
+        double value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {1.5, "ROBO( 1)  LINE(  12)  VALUE(1.500000)"},
+        {-1234567.25, "ROBO( 1)  LINE(  12)  VALUE(-1234567.250000)"},
+        {std::numeric_limits<double>::infinity(), "ROBO( 1)  LINE(  12)  VALUE(     inf)"},
+        {-std::numeric_limits<double>::infinity(), "ROBO( 1)  LINE(  12)  VALUE(    -inf)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ProgramBuilder program;
+        program.Load(c.value).Trace(12).Label("end").Jump("end");
+        Arena arena(program);
+        StepPrograms(arena.world, 2);
+        ASSERT_EQ(arena.world.messages.Size(), 1u);
+        arena.world.messages.First();
+        EXPECT_EQ(*arena.world.messages.Data(), c.text);
+        EXPECT_EQ(arena.world.messages.Name(), "");
+    }
+}
+
+TEST(RequestTest, TraceOfZeroDividedByZeroPrintsMinusNan)
+{
+    ProgramBuilder program;
+    program.Load(0.0).Push(kOperatorFrame, Operator::Divide).Load(0.0).Pop().Trace(7).Label("end").Jump("end");
+    World world;
+    AddEmptySlot(world);
+    AddEmptySlot(world);
+    AddProgram(world, program);
+    StepPrograms(world, 5);
+    EXPECT_EQ(Names(world.messages).size(), 1u);
+    world.messages.First();
+    EXPECT_EQ(*world.messages.Data(), "ROBO( 3)  LINE(   7)  VALUE(    -nan)");
+}
+
+TEST(RequestTest, TraceOfAHugeValueIsKeptWhole)
+{
+    ProgramBuilder program;
+    program.Load(-std::numeric_limits<double>::max()).Trace(-3).Label("end").Jump("end");
+    Arena arena(program);
+    StepPrograms(arena.world, 2);
+    arena.world.messages.First();
+    const std::string& text = *arena.world.messages.Data();
+    EXPECT_EQ(text.substr(0, 29), "ROBO( 1)  LINE(  -3)  VALUE(-");
+    EXPECT_EQ(text.size(), 29u + 309u + 7u + 1u);
+    EXPECT_EQ(text.substr(text.size() - 8), ".000000)");
+}
+
+TEST(RequestTest, RobotScanListsOtherRobotsByRange)
+{
+    struct Case {
+        double range;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {0.0, {"3", "4"}},    {50.0, {"3"}},      {49.9, {}}, {100.0, {"3", "4"}},
+        {-1.0, {}},           {1e9, {"3", "4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        Arena arena(Ask(53, c.range));
+        StepPrograms(arena.world, 2);
+        EXPECT_EQ(Names(arena.asker->Control().RobotEntries()), c.found);
+        EXPECT_EQ(arena.Variable(var::kRobotCount), static_cast<double>(c.found.size()));
+    }
+}
+
+TEST(RequestTest, RobotScanWithASmallRangeFindsOnlyRobotsThatClose)
+{
+    Arena arena(Ask(53, 0.5));
+    Place(*arena.fourth, 100.5, 100.0);  // exactly 0.5 away
+    Place(*arena.third, 100.5, 100.0625);
+    StepPrograms(arena.world, 2);
+    EXPECT_EQ(Names(arena.asker->Control().RobotEntries()), (std::vector<std::string>{"4"}));
+}
+
+// Robot 2 scans for the robots near it (only robot 4) and asks for the
+// details of the first; the other robots trace on every step, so the
+// message queue shows who got a step in each pass.
+TEST(RequestTest, LookupsDuringAPassLeaveEveryRobotExactlyOneStep)
+{
+    ProgramBuilder tracer;
+    for (int i = 0; i < 10; ++i)
+        tracer.Trace(i);
+    ProgramBuilder asker;
+    asker.Load(20.0).Request(53).RobotScanFirst().RobotScanItem("end").Label("end").Jump("end");
+    World world;
+    Tank* robots[4] = {AddProgram(world, tracer), AddProgram(world, asker), AddProgram(world, tracer),
+                       AddProgram(world, tracer)};
+    Place(*robots[0], 20.0, 20.0);
+    Place(*robots[1], 300.0, 300.0);
+    Place(*robots[2], 480.0, 20.0);
+    Place(*robots[3], 310.0, 300.0);
+    StepPrograms(world, 4);
+    std::vector<std::string> expected;
+    for (int pass = 0; pass < 4; ++pass) {
+        for (const int number : {1, 3, 4}) {
+            char text[64];
+            std::snprintf(text, sizeof text, "ROBO(%2d)  LINE(%4d)  VALUE(%8lf)", number, pass, 0.0);
+            expected.emplace_back(text);
+        }
+    }
+    std::vector<std::string> messages;
+    world.messages.ForEach([&](std::string_view, const std::string& text) { messages.push_back(text); });
+    EXPECT_EQ(messages, expected);
+    const ControlParts& control = robots[1]->Control();
+    EXPECT_EQ(control.Variable(var::kRobotCount), 1.0);
+    EXPECT_EQ(control.Variable(var::kDetailResult), 1.0);
+    EXPECT_EQ(control.Variable(var::kRobotNumber), 4.0);
+    EXPECT_EQ(control.Variable(var::kRobotX), 310.0);
+    EXPECT_EQ(control.Variable(var::kRobotDistance), 10.0);
+    EXPECT_EQ(control.Variable(var::kRobotBearing), 359.9543506932862);
+}
+
+// Scan all (robots 3 and 4), then ask for the details of the first entry.
+ProgramBuilder ScanAndDescribeFirstRobot()
+{
+    ProgramBuilder program;
+    program.Load(0.0).Request(53).RobotScanFirst().RobotScanItem("end").Label("end").Jump("end");
+    return program;
+}
+
+TEST(RequestTest, RobotDetailsOfAScannedRobot)
+{
+    Arena arena(ScanAndDescribeFirstRobot());
+    StepPrograms(arena.world, 4);
+    EXPECT_EQ(arena.Variable(var::kDetailResult), 1.0);
+    EXPECT_EQ(arena.Variable(var::kRobotX), 100.0);
+    EXPECT_EQ(arena.Variable(var::kRobotY), 50.0);
+    EXPECT_EQ(arena.Variable(var::kRobotHeading), 30.0);
+    EXPECT_EQ(arena.Variable(var::kRobotSpeed), 0.0);
+    EXPECT_EQ(arena.Variable(var::kRobotNumber), 3.0);
+    EXPECT_EQ(arena.Variable(var::kRobotDamage), 42.0);
+    EXPECT_EQ(arena.Variable(var::kRobotDistance), 50.0);
+    EXPECT_EQ(arena.Variable(var::kRobotBearing), 90.0);
+}
+
+TEST(RequestTest, RobotDetailsOfARobotThatHasLeftAnswerMinusOne)
+{
+    Arena arena(ScanAndDescribeFirstRobot());
+    StepPrograms(arena.world, 3);
+    ASSERT_EQ(arena.world.roster.Find("3"), 1);
+    arena.world.roster.RemoveCurrent();
+    StepPrograms(arena.world, 1);
+    EXPECT_EQ(arena.Variable(var::kDetailResult), -1.0);
+    EXPECT_EQ(arena.Variable(var::kRobotNumber), 0.0);
+}
+
+TEST(RequestTest, RobotDetailsFromACallFrameHaveNoNameAndAreNotFound)
+{
+    ProgramBuilder program;
+    program.Push(kCallFrame, 7).Pop().Label("end").Jump("end");
+    Arena arena(program);
+    StepPrograms(arena.world, 2);
+    EXPECT_EQ(arena.Variable(var::kDetailResult), -1.0);
+}
+
+// Fires a shell into the world's list with its bounds, as request 50 does.
+void FireShell(World& world, double x, double y, std::int32_t heading, std::int32_t owner, std::int32_t power)
+{
+    EnergyStore shot(power);
+    ASSERT_EQ(world.shells.Fire(x, y, shot, heading, owner), 1);
+    world.shells.Current()->SetBounds(Shell::kBoundLow, Shell::kBoundHigh);
+}
+
+TEST(RequestTest, ShellScanListsOtherRobotsShellsByRange)
+{
+    struct Case {
+        double range;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {0.0, {"1", "2"}}, {30.0, {"1"}}, {29.0, {}}, {80.0, {"1", "2"}}, {-1.0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        Arena arena(Ask(52, c.range));
+        FireShell(arena.world, 100.0, 100.0, 0, 1, 50);  // the asker's own, never listed
+        FireShell(arena.world, 130.0, 100.0, 0, 4, 50);
+        FireShell(arena.world, 100.0, 180.0, 0, 4, 50);
+        StepPrograms(arena.world, 2);
+        EXPECT_EQ(Names(arena.asker->Control().ShellEntries()), c.found);
+        EXPECT_EQ(arena.Variable(var::kShellCount), static_cast<double>(c.found.size()));
+    }
+}
+
+TEST(RequestTest, ShellScanWithoutShellsEmptiesTheList)
+{
+    ProgramBuilder program;
+    program.Load(0.0).Request(52).Load(0.0).Request(52).Label("end").Jump("end");
+    Arena arena(program);
+    FireShell(arena.world, 130.0, 100.0, 0, 4, 50);
+    StepPrograms(arena.world, 2);
+    EXPECT_EQ(arena.Variable(var::kShellCount), 1.0);
+    arena.world.shells.RemoveAllInFlight();
+    StepPrograms(arena.world, 2);
+    EXPECT_EQ(arena.Variable(var::kShellCount), 0.0);
+    EXPECT_TRUE(arena.asker->Control().ShellEntries().IsEmpty());
+}
+
+// Scan every shell, then ask for the details of the first entry.
+ProgramBuilder ScanAndDescribeFirstShell()
+{
+    ProgramBuilder program;
+    program.Load(7.0).Store(var::kDetailResult).Load(0.0).Request(52).ShellScanFirst().ShellScanItem("end");
+    program.Label("end").Jump("end");
+    return program;
+}
+
+TEST(RequestTest, ShellDetailsOfAScannedShell)
+{
+    Arena arena(ScanAndDescribeFirstShell());
+    FireShell(arena.world, 300.0, 100.0, 180, 4, 50);
+    StepPrograms(arena.world, 6);
+    EXPECT_EQ(arena.Variable(var::kDetailResult), 0.0);
+    EXPECT_EQ(arena.Variable(var::kShellX), 300.0);
+    EXPECT_EQ(arena.Variable(var::kShellY), 100.0);
+    EXPECT_EQ(arena.Variable(var::kShellHeading), 180.0);
+    EXPECT_NEAR(arena.Variable(var::kShellSpeed), 10.0, 1e-12);
+    EXPECT_EQ(arena.Variable(var::kShellPower), 50.0);
+    EXPECT_EQ(arena.Variable(var::kShellDistance), 200.0);
+    EXPECT_EQ(arena.Variable(var::kShellBearing), 359.9543506932862);
+}
+
+TEST(RequestTest, ShellDetailsOfAShellThatIsGoneAnswerOneAndLeaveTheDetails)
+{
+    Arena arena(ScanAndDescribeFirstShell());
+    FireShell(arena.world, 300.0, 100.0, 180, 4, 50);
+    StepPrograms(arena.world, 5);
+    arena.world.shells.RemoveAllInFlight();
+    StepPrograms(arena.world, 1);
+    EXPECT_EQ(arena.Variable(var::kDetailResult), 1.0);
+    for (std::int32_t number = var::kShellX; number <= var::kShellPower; ++number)
+        EXPECT_EQ(arena.Variable(number), 0.0) << number;
+}
+
+TEST(RequestTest, ShellDetailsFromACallFrameDoNothing)
+{
+    ProgramBuilder program;
+    program.Load(7.0).Store(var::kDetailResult).Push(kCallFrame, 4).Pop().Label("end").Jump("end");
+    Arena arena(program);
+    FireShell(arena.world, 300.0, 100.0, 180, 4, 50);
+    StepPrograms(arena.world, 4);
+    EXPECT_EQ(arena.Variable(var::kDetailResult), 7.0);
+}
+
+// The details lookup leaves the shell list's cursor on the shell found, so
+// the next shell fired goes in right after it.
+TEST(RequestTest, ShellDetailsMoveTheCursorWhereTheNextShellGoes)
+{
+    ProgramBuilder program;
+    program.Load(0.0).Request(52).ShellScanFirst().ShellScanItem("end").Load(90.0).Request(50);
+    program.Label("end").Jump("end");
+    Arena arena(program);
+    arena.asker->Cannon().SetPower(50);
+    arena.asker->Cannon().Buffer().Store().Set(120);
+    FireShell(arena.world, 300.0, 100.0, 180, 4, 50);
+    FireShell(arena.world, 300.0, 200.0, 180, 4, 50);
+    FireShell(arena.world, 300.0, 300.0, 180, 4, 50);
+    StepPrograms(arena.world, 6);
+    EXPECT_EQ(Names(arena.world.shells.inFlight), (std::vector<std::string>{"0", "3", "1", "2"}));
+}
+
+TEST(RequestTest, FireLeavesFromTheDriveWithTheTruncatedHeading)
+{
+    Arena arena(Ask(50, 400.7));
+    Tank& robot = *arena.asker;
+    robot.Cannon().SetPower(50);
+    robot.Cannon().Buffer().Store().Set(120);
+    robot.Dash().SetTankX(140.0);  // the drive moved; the body has not followed yet
+    StepPrograms(arena.world, 2);
+    ASSERT_EQ(arena.world.shells.inFlight.Size(), 1u);
+    Shell& shell = *arena.world.shells.Current();
+    EXPECT_EQ(shell.X(), 140.0);
+    EXPECT_EQ(shell.Y(), 100.0);
+    EXPECT_EQ(shell.Heading(), 400);
+    EXPECT_EQ(shell.Power(), 50);
+    EXPECT_EQ(shell.Owner(), 1);
+    EXPECT_EQ(robot.Cannon().Buffer().Amount(), 70);
+    EXPECT_EQ(arena.Answer(), 0.0);  // no answer: the accumulator keeps its value
+    // Bounds -10 to 510: far enough out, the shell is clamped and leaves.
+    for (int move = 0; move < 60; ++move)
+        shell.Move();
+    EXPECT_FALSE(shell.IsInArena());
+    EXPECT_NEAR(shell.X(), 510.0, 1e-9);
+}
+
+TEST(RequestTest, FireDoesNothingUnlessTheCannonHoldsMoreThanAShot)
+{
+    struct Case {
+        std::int32_t power;
+        std::int32_t stored;
+        std::size_t shells;
+    };
+    const Case cases[] = {{50, 51, 1}, {50, 50, 0}, {50, 0, 0}, {0, 120, 0}};  // power 0: an empty shot
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.power << " " << c.stored);
+        Arena arena(Ask(50, 90.0));
+        arena.asker->Cannon().SetPower(c.power);
+        arena.asker->Cannon().Buffer().Store().Set(c.stored);
+        StepPrograms(arena.world, 2);
+        EXPECT_EQ(arena.world.shells.inFlight.Size(), c.shells);
+    }
+}
+
+// One pass: robot 1 fires in its first instruction, robot 2 scans for
+// shells with range 0 in the same pass and finds the new shell.
+TEST(RequestTest, AShellFiredInAPassIsSeenByTheRobotsAfterIt)
+{
+    ProgramBuilder shooter;
+    shooter.Request(50).Label("end").Jump("end");
+    ProgramBuilder scanner;
+    scanner.Request(52).Label("end").Jump("end");
+    World world;
+    Tank* first = AddProgram(world, shooter);
+    Tank* second = AddProgram(world, scanner);
+    Place(*first, 20.0, 20.0);
+    Place(*second, 20.0, 480.0);
+    first->Cannon().SetPower(50);
+    first->Cannon().Buffer().Store().Set(120);
+    StepPrograms(world, 1);
+    EXPECT_EQ(Names(second->Control().ShellEntries()), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(world.shells.Current()->X(), 20.0);
+}
+
+}  // namespace
+}  // namespace wyrmeld

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/world/world_fixture.h"
+#include "world/shell.h"
+
+namespace wyrmeld {
+namespace {
+
+using world_testing::Names;
+
+// A 15 by 15 robot body centred at (x, y).
+BoundingBox Body(double x, double y)
+{
+    BoundingBox body;
+    body.Centre().SetX(x);
+    body.Centre().SetY(y);
+    body.SetWidth(15.0);
+    body.SetHeight(15.0);
+    return body;
+}
+
+void FireOne(ShellList& shells, double x, double y, std::int32_t heading, std::int32_t owner, std::int32_t power = 50)
+{
+    EnergyStore shot(power);
+    ASSERT_EQ(shells.Fire(x, y, shot, heading, owner), 1);
+    shells.Current()->SetBounds(Shell::kBoundLow, Shell::kBoundHigh);
+}
+
+TEST(ShellTest, TakesTheWholeShotAndKeepsItsHeadingAsFired)
+{
+    EnergyStore shot(37);
+    Shell shell(10.0, 20.0, shot, 400, 3);
+    EXPECT_EQ(shot.Amount(), EnergyStore::kExhausted);
+    EXPECT_EQ(shell.Power(), 37);
+    EXPECT_EQ(shell.Heading(), 400);
+    EXPECT_EQ(shell.Owner(), 3);
+    EXPECT_EQ(shell.X(), 10.0);
+    EXPECT_EQ(shell.Y(), 20.0);
+    EXPECT_EQ(shell.Box().Width(), 10.0);
+    EXPECT_EQ(shell.PreviousBox().Width(), 1.0);
+}
+
+TEST(ShellTest, MovesTenUnitsAlongItsHeading)
+{
+    struct Case {
+        std::int32_t heading;
+        double dx;
+        double dy;
+    };
+    const Case cases[] = {
+        {0, 10.0, 0.0}, {90, 0.0, -10.0}, {180, -10.0, 0.0}, {270, 0.0, 10.0},
+        {400, 7.66, -6.43},  // flies like 40
+        {-320, 7.66, -6.43},
+        {2147483647, std::sin((2147483647.0 + 90.0) * Shell::kDegreesToRadians) * 10.0,
+         std::cos((2147483647.0 + 90.0) * Shell::kDegreesToRadians) * 10.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        EnergyStore shot(10);
+        Shell shell(250.0, 250.0, shot, c.heading, 1);
+        shell.SetBounds(Shell::kBoundLow, Shell::kBoundHigh);
+        shell.Move();
+        EXPECT_NEAR(shell.X() - 250.0, c.dx, 0.01);
+        EXPECT_NEAR(shell.Y() - 250.0, c.dy, 0.01);
+        EXPECT_NEAR(shell.Speed(), 10.0, 1e-12);
+        EXPECT_EQ(shell.PreviousBox().Centre().X(), 250.0);
+        EXPECT_EQ(shell.X(), 250.0 + shell.StepX());
+    }
+}
+
+TEST(ShellTest, LeavesTheArenaWhenClampedToItsBounds)
+{
+    EnergyStore shot(10);
+    Shell shell(492.0, 100.0, shot, 0, 1);
+    shell.SetBounds(Shell::kBoundLow, Shell::kBoundHigh);
+    shell.Move();
+    EXPECT_NEAR(shell.X(), 502.0, 1e-9);
+    EXPECT_TRUE(shell.IsInArena());
+    shell.Move();
+    EXPECT_EQ(shell.X(), 510.0);
+    EXPECT_FALSE(shell.IsInArena());
+}
+
+TEST(ShellTest, SweptBoxLiesBehindThePath)
+{
+    // Heading 0 from (100, 100) to (110, 100): the box reaches from the old
+    // box's low corner away from the new box's high corner.
+    EnergyStore shot(10);
+    Shell shell(100.0, 100.0, shot, 0, 1);
+    shell.SetBounds(Shell::kBoundLow, Shell::kBoundHigh);
+    shell.Move();
+    const BoundingBox swept = shell.SweptBox();
+    // The shells' degree factor is not quite pi / 180: heading 0 drifts a
+    // few millionths off the axis.
+    EXPECT_NEAR(swept.LowCorner().X(), 84.0, 1e-4);
+    EXPECT_NEAR(swept.HighCorner().X(), 99.5, 1e-4);
+    EXPECT_NEAR(swept.LowCorner().Y(), 94.0, 1e-4);
+    EXPECT_NEAR(swept.HighCorner().Y(), 99.5, 1e-4);
+
+    struct Case {
+        double robotX;
+        bool hit;
+    };
+    const Case cases[] = {{92.0, true}, {120.0, false}, {110.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.robotX);
+        ShellList shells;
+        FireOne(shells, 100.0, 100.0, 0, 1);
+        shells.Current()->Move();
+        EXPECT_EQ(shells.CollectHits(2, Body(c.robotX, 100.0)), c.hit);
+        EXPECT_EQ(shells.inFlight.Size(), c.hit ? 0u : 1u);
+        EXPECT_EQ(shells.hits.Size(), c.hit ? 1u : 0u);
+    }
+}
+
+TEST(ShellListTest, NumbersShellsAndInsertsAfterTheCursor)
+{
+    ShellList shells;
+    FireOne(shells, 0, 0, 0, 1);
+    FireOne(shells, 0, 0, 0, 1);
+    FireOne(shells, 0, 0, 0, 1);
+    EXPECT_EQ(Names(shells.inFlight), (std::vector<std::string>{"0", "1", "2"}));
+    ASSERT_EQ(shells.inFlight.Find("0"), 1);
+    FireOne(shells, 0, 0, 0, 1);
+    EXPECT_EQ(Names(shells.inFlight), (std::vector<std::string>{"0", "3", "1", "2"}));
+    EXPECT_EQ(shells.inFlight.Name(), "3");
+    shells.RemoveAllInFlight();
+    FireOne(shells, 0, 0, 0, 1);
+    EXPECT_EQ(Names(shells.inFlight), (std::vector<std::string>{"4"}));
+    EXPECT_EQ(shells.NextShellId(), 5);
+    EXPECT_EQ(shells.DeleteCurrent(), 1);
+    EXPECT_EQ(shells.DeleteCurrent(), -1);
+    EXPECT_EQ(shells.Current(), nullptr);
+}
+
+TEST(ShellListTest, NeverHitsItsOwnerEvenFromInsideItsBody)
+{
+    ShellList shells;
+    FireOne(shells, 100.0, 100.0, 0, 1);
+    shells.Current()->Move();
+    const BoundingBox body = Body(104.0, 100.0);
+    EXPECT_FALSE(shells.CollectHits(1, body));
+    EXPECT_EQ(shells.inFlight.Size(), 1u);
+    EXPECT_TRUE(shells.CollectHits(2, body));
+}
+
+TEST(ShellListTest, CollectsEveryHitInFlightOrderAndFreesThemAtTheNextCheck)
+{
+    ShellList shells;
+    FireOne(shells, 100.0, 100.0, 0, 1);  // 0: hits the robot at (92, 100)
+    FireOne(shells, 300.0, 300.0, 0, 1);  // 1: far away
+    FireOne(shells, 101.0, 100.0, 0, 1);  // 2: hits it too
+    FireOne(shells, 101.0, 101.0, 0, 1);  // 3: hits it too, and is the last
+    shells.inFlight.ForEach([](std::string_view, const std::unique_ptr<Shell>& shell) { shell->Move(); });
+    EXPECT_TRUE(shells.CollectHits(2, Body(92.0, 100.0)));
+    EXPECT_EQ(Names(shells.hits), (std::vector<std::string>{"0", "2", "3"}));
+    EXPECT_EQ(Names(shells.inFlight), (std::vector<std::string>{"1"}));
+    // The cursor ends where the walk left it: on the shell before the last
+    // one removed.
+    EXPECT_EQ(shells.inFlight.Name(), "1");
+    // The next check frees the hits; a shell that hit cannot hit again.
+    EXPECT_FALSE(shells.CollectHits(3, Body(92.0, 100.0)));
+    EXPECT_TRUE(shells.hits.IsEmpty());
+    EXPECT_FALSE(ShellList().CollectHits(1, Body(0, 0)));
+}
+
+}  // namespace
+}  // namespace wyrmeld

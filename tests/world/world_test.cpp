@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "machine/instructions.h"
+#include "tests/world/world_fixture.h"
+#include "world/world.h"
+
+namespace wyrmeld {
+namespace {
+
+using world_testing::AddEmptySlot;
+using world_testing::AddProgram;
+using world_testing::FixtureConfig;
+using world_testing::IdleProgram;
+using world_testing::Names;
+using world_testing::Place;
+
+TEST(WorldTest, NumbersRobotsInCallOrderAndEmptySlotsUseUpTheirNumber)
+{
+    World world;
+    AddEmptySlot(world);
+    EXPECT_NE(AddProgram(world, IdleProgram()), nullptr);
+    world.AddRobot(FixtureConfig(), "/nonexistent/robot.kvo");
+    EXPECT_NE(AddProgram(world, IdleProgram()), nullptr);
+    EXPECT_EQ(world.nextNumber, 5);
+    EXPECT_EQ(Names(world.roster), (std::vector<std::string>{"2", "4"}));
+    EXPECT_EQ(world.FindRobot(1), nullptr);
+    EXPECT_EQ(world.FindRobot(3), nullptr);
+    EXPECT_EQ(world.FindRobot(2)->Number(), 2);
+    EXPECT_TRUE(world.messages.IsEmpty());
+    int count = -1;
+    EXPECT_FALSE(world.IsBattleOver(count));
+    EXPECT_EQ(count, 2);
+}
+
+TEST(WorldTest, AnEmptyWorldIsOverWithNobodyLeft)
+{
+    World world;
+    for (int slot = 0; slot < 4; ++slot)
+        AddEmptySlot(world);
+    int count = -1;
+    EXPECT_TRUE(world.IsBattleOver(count));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(world.nextNumber, 5);
+    AddProgram(world, IdleProgram());
+    EXPECT_TRUE(world.IsBattleOver(count));
+    EXPECT_EQ(count, 1);
+}
+
+TEST(WorldTest, LoadsProgramFilesAndImagesAlike)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "world_test_idle.kvo";
+    ASSERT_EQ(IdleProgram().WriteFile(file.string()), 1);
+    World world;
+    world.AddRobot(FixtureConfig(), file.string());
+    world.AddRobot(FixtureConfig(), IdleProgram().Bytes());
+    world.AddRobot(FixtureConfig(), std::vector<std::uint8_t>());  // an empty program loads and idles
+    std::filesystem::remove(file);
+    EXPECT_EQ(Names(world.roster), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(world.FindRobot(1)->Control().Image(), IdleProgram().Bytes());
+}
+
+TEST(WorldTest, GivesEachRobotItsTravelAreaBeforeTheProgramRuns)
+{
+    // The program stores the seeded width in its first instruction.
+    ProgramBuilder program;
+    program.LoadVariable(arena_variable::kAreaWidth).Store(1).LoadVariable(arena_variable::kAreaHeight).Store(2);
+    World world;
+    Tank* robot = AddProgram(world, program);
+    EXPECT_EQ(robot->Control().Variable(arena_variable::kAreaWidth), 484.0);
+    EXPECT_EQ(robot->Control().Variable(arena_variable::kAreaHeight), 484.0);
+    for (int step = 0; step < 4; ++step)
+        world.StepPrograms();
+    EXPECT_EQ(robot->Control().Variable(1), 484.0);
+    EXPECT_EQ(robot->Control().Variable(2), 484.0);
+
+    struct Case {
+        double x;
+        double y;
+        double placedX;
+        double placedY;
+    };
+    const Case cases[] = {{3.0, 600.0, 8.0, 492.0}, {-50.0, 8.0, 8.0, 8.0}, {20.0, 480.0, 20.0, 480.0}};
+    for (const Case& c : cases) {
+        robot->Dash().SetTankX(c.x);
+        robot->Dash().SetTankY(c.y);
+        EXPECT_EQ(robot->Dash().X(), c.placedX);
+        EXPECT_EQ(robot->Dash().Y(), c.placedY);
+    }
+}
+
+TEST(WorldTest, FindRobotLeavesTheRosterCursorWhereItWas)
+{
+    World world;
+    for (int slot = 0; slot < 4; ++slot)
+        AddProgram(world, IdleProgram());
+    world.roster.First();
+    world.roster.Next();
+    world.roster.Next();
+    for (const int number : {1, 4, 3, 9, 0, -1}) {
+        SCOPED_TRACE(number);
+        world.FindRobot(number);
+        EXPECT_EQ(world.roster.Name(), "3");
+        EXPECT_EQ(world.roster.SavedCount(), 0);
+    }
+}
+
+TEST(WorldTest, ResetEmptiesTheWorldAndShellIdsGoOn)
+{
+    World world;
+    AddProgram(world, IdleProgram());
+    EnergyStore shot(10);
+    world.shells.Fire(1.0, 1.0, shot, 0, 1);
+    world.destroyed.push_back({3, 100, 5});
+    world.Reset();
+    EXPECT_TRUE(world.roster.IsEmpty());
+    EXPECT_TRUE(world.shells.inFlight.IsEmpty());
+    EXPECT_TRUE(world.destroyed.empty());
+    EXPECT_EQ(world.nextNumber, 1);
+    EnergyStore next(10);
+    world.shells.Fire(1.0, 1.0, next, 0, 1);
+    EXPECT_EQ(Names(world.shells.inFlight), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(AddProgram(world, IdleProgram())->Number(), 1);
+}
+
+}  // namespace
+}  // namespace wyrmeld

@@ -1,0 +1,544 @@
+#include "world/world.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "machine/control_parts.h"
+#include "machine/instructions.h"
+#include "machine/integer.h"
+#include "robot/tank.h"
+
+namespace wyrmeld {
+namespace {
+
+namespace var = arena_variable;
+
+// Bearings convert radians with 180 / 3.14, as the programs expect.
+constexpr double kBearingFactor = 57.324840764331206;
+
+// A short key built on the stack: list lookups take it as a string_view, so
+// the tick paths format keys without allocating.
+class Key {
+public:
+    Key(std::string_view prefix, std::string_view suffix)
+    {
+        Append(prefix);
+        Append(suffix);
+    }
+    Key(std::string_view prefix, std::int64_t number)
+    {
+        Append(prefix);
+        const auto [end, error] = std::to_chars(text_ + length_, text_ + sizeof text_, number);
+        (void)error;
+        length_ = static_cast<std::size_t>(end - text_);
+    }
+    std::string_view View() const { return {text_, length_}; }
+
+private:
+    void Append(std::string_view part)
+    {
+        const std::size_t room = sizeof text_ - length_;
+        const std::size_t count = part.size() < room ? part.size() : room;
+        std::memcpy(text_ + length_, part.data(), count);
+        length_ += count;
+    }
+
+    char text_[48];
+    std::size_t length_ = 0;
+};
+
+// The int division of request 134 without the two undefined cases.
+std::int32_t ShotsInBuffer(std::int32_t amount, std::int32_t consumption)
+{
+    if (consumption == 0)
+        return 0;
+    if (consumption == -1)
+        return WrapSub(0, amount);
+    return amount / consumption;
+}
+
+// Turns request 304's argument into a heading from 0 to 359.
+std::int32_t NormalisedHeading(double argument)
+{
+    std::int32_t heading = ToInt32(argument) % 360;
+    while (heading < 0)
+        heading = (heading + 360) % 360;
+    return heading;
+}
+
+}  // namespace
+
+double Distance(double fromX, double fromY, double toX, double toY)
+{
+    const double dx = fromX - toX;
+    const double dy = fromY - toY;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+double Bearing(double fromX, double fromY, double toX, double toY)
+{
+    double bearing = std::atan2(fromX - toX, fromY - toY) * kBearingFactor + 450.0;
+    if (bearing > 360.0)
+        bearing -= 360.0;
+    return bearing;
+}
+
+World::World() = default;
+World::~World() = default;
+
+void World::Reset()
+{
+    nextNumber = 1;
+    roster.Clear();
+    shells.RemoveAllInFlight();
+    destroyed.clear();
+}
+
+void World::PrepareRobot(Tank& robot)
+{
+    // The centre may travel where the whole body stays in the arena.
+    const std::int32_t marginX = ToInt32(robot.Body().Width() * 0.5 + 1.0);
+    const std::int32_t marginY = ToInt32(robot.Body().Height() * 0.5 + 1.0);
+    robot.Control().SetVariable(var::kAreaWidth, WrapSub(500, WrapMul(2, marginX)));
+    robot.Control().SetVariable(var::kAreaHeight, WrapSub(500, WrapMul(2, marginY)));
+    robot.Dash().SetArea(marginX, marginY, kArenaSize - marginX, kArenaSize - marginY);
+}
+
+void World::Enter(std::unique_ptr<Tank> robot)
+{
+    const Key name("", robot->Number());
+    roster.Insert(std::move(robot), name.View());
+}
+
+int World::AddRobot(const std::string& configurationPath, const std::string& programPath)
+{
+    std::unique_ptr<Tank> robot(new (std::nothrow) Tank(configurationPath, nextNumber));
+    nextNumber = WrapAdd(nextNumber, 1);
+    if (robot == nullptr)
+        return 1;
+    PrepareRobot(*robot);
+    if (programPath.empty() || robot->Control().LoadTCL(programPath) != 1)
+        return 1;
+    Enter(std::move(robot));
+    return 1;
+}
+
+int World::AddRobot(const std::string& configurationPath, std::vector<std::uint8_t> image)
+{
+    std::unique_ptr<Tank> robot(new (std::nothrow) Tank(configurationPath, nextNumber));
+    nextNumber = WrapAdd(nextNumber, 1);
+    if (robot == nullptr)
+        return 1;
+    PrepareRobot(*robot);
+    if (robot->Control().LoadImage(std::move(image)) != 1)
+        return 1;
+    Enter(std::move(robot));
+    return 1;
+}
+
+Tank* World::FindRobotNamed(std::string_view name)
+{
+    roster.SaveCursor();
+    Tank* found = roster.Find(name) == 1 ? roster.Data()->get() : nullptr;
+    roster.RestoreCursor();
+    return found;
+}
+
+Tank* World::FindRobot(std::int32_t number)
+{
+    const Key name("", number);
+    return FindRobotNamed(name.View());
+}
+
+bool World::IsBattleOver(int& count) const
+{
+    count = static_cast<int>(roster.Size());
+    return count < 2;
+}
+
+void World::StepPrograms()
+{
+    if (roster.First() != 1)
+        return;
+    ProgramRequest request;
+    do {
+        Tank& robot = **roster.Data();
+        robot.Control().Step(request);
+        HandleRequest(robot, request);
+    } while (roster.Next() == 1);
+}
+
+void World::HandleRequest(Tank& robot, const ProgramRequest& request)
+{
+    ControlParts& control = robot.Control();
+    switch (static_cast<RequestCode>(request.code)) {
+    case RequestCode::ShellDetails:
+        AnswerShellDetails(robot, request);
+        return;
+    case RequestCode::RobotDetails:
+        AnswerRobotDetails(robot, request.name);
+        return;
+    case RequestCode::Fire:
+        Fire(robot, request.argument);
+        return;
+    case RequestCode::ShellScan:
+        ScanShells(robot, request.argument);
+        return;
+    case RequestCode::RobotScan:
+        ScanRobots(robot, request.argument);
+        return;
+    case RequestCode::BatteryLevel:
+    case RequestCode::BatteryLevel2:
+        control.SetVariable(var::kAccumulator, robot.Battery().Level());
+        return;
+    case RequestCode::ShieldPower:
+        control.SetVariable(var::kAccumulator, robot.Shield().Power());
+        return;
+    case RequestCode::ShieldDamage:
+        control.SetVariable(var::kAccumulator, robot.Shield().Damage());
+        return;
+    case RequestCode::ShieldBuffer:
+        control.SetVariable(var::kAccumulator, robot.Shield().Buffer().Amount());
+        return;
+    case RequestCode::DashPower:
+        control.SetVariable(var::kAccumulator, robot.Dash().Power());
+        return;
+    case RequestCode::DashDamage:
+        control.SetVariable(var::kAccumulator, robot.Dash().Damage());
+        return;
+    case RequestCode::DashBuffer:
+        control.SetVariable(var::kAccumulator, robot.Dash().Buffer().Amount());
+        return;
+    case RequestCode::CannonPower:
+        control.SetVariable(var::kAccumulator, robot.Cannon().Power());
+        return;
+    case RequestCode::CannonDamage:
+        control.SetVariable(var::kAccumulator, robot.Cannon().Damage());
+        return;
+    case RequestCode::CannonBuffer:
+        control.SetVariable(var::kAccumulator, robot.Cannon().Buffer().Amount());
+        return;
+    case RequestCode::CannonShots:
+        control.SetVariable(var::kAccumulator,
+                            ShotsInBuffer(robot.Cannon().Buffer().Amount(), robot.Cannon().Consumption()));
+        return;
+    case RequestCode::OwnNumber:
+        control.SetVariable(var::kAccumulator, robot.Number());
+        return;
+    case RequestCode::RobotX:
+    case RequestCode::RobotY:
+    case RequestCode::RobotSpeed:
+    case RequestCode::RobotHeading:
+    case RequestCode::RobotDistance:
+    case RequestCode::RobotBearing:
+    case RequestCode::RobotDamage:
+        AnswerAboutRobot(robot, request.code, request.argument);
+        return;
+    case RequestCode::SetShield: {
+        const std::int32_t power = ToInt32(request.argument);
+        if (power < 1) {
+            robot.Shield().Off();
+            return;
+        }
+        robot.Shield().SetPower(power);
+        robot.Shield().On();
+        return;
+    }
+    case RequestCode::SetCannonPower:
+        robot.Cannon().SetPower(ToInt32(request.argument));
+        return;
+    case RequestCode::SetDashPower:
+        robot.Dash().SetPower(ToInt32(request.argument));
+        return;
+    case RequestCode::Turn:
+        robot.Dash().TurnTo(NormalisedHeading(request.argument), DashParts::kTurnShorter);
+        return;
+    case RequestCode::Trace:
+        Trace(robot, request.line, request.argument);
+        return;
+    // Raised by programs but without effect: the argument is dropped.
+    case RequestCode::None:
+    case RequestCode::Unused51:
+    case RequestCode::Unused132:
+    case RequestCode::Unused150:
+    case RequestCode::Unused302:
+    case RequestCode::Unused305:
+    case RequestCode::Unused306:
+        return;
+    }
+}
+
+// Request 4: the shell named by the current shell scan entry. The lookup
+// moves the cursor of inFlight onto the shell, which decides where the next
+// shell fired is inserted.
+void World::AnswerShellDetails(Tank& robot, const ProgramRequest& request)
+{
+    if (request.flag != 1)
+        return;
+    ControlParts& control = robot.Control();
+    if (request.name.empty() || shells.inFlight.Find(request.name) != 1) {
+        control.SetVariable(var::kDetailResult, 1.0);
+        return;
+    }
+    const Shell& shell = **shells.inFlight.Data();
+    control.SetVariable(var::kShellX, shell.X());
+    control.SetVariable(var::kShellY, shell.Y());
+    control.SetVariable(var::kShellHeading, shell.Heading());
+    control.SetVariable(var::kShellSpeed, shell.Speed());
+    control.SetVariable(var::kShellPower, shell.Power());
+    control.SetVariable(var::kShellDistance, Distance(robot.X(), robot.Y(), shell.X(), shell.Y()));
+    control.SetVariable(var::kShellBearing, Bearing(robot.X(), robot.Y(), shell.X(), shell.Y()));
+    control.SetVariable(var::kDetailResult, 0.0);
+}
+
+// Request 7: the robot named by the current robot scan entry.
+void World::AnswerRobotDetails(Tank& robot, std::string_view name)
+{
+    ControlParts& control = robot.Control();
+    const Tank* other = FindRobotNamed(name);
+    if (other == nullptr) {
+        control.SetVariable(var::kDetailResult, -1);
+        return;
+    }
+    control.SetVariable(var::kRobotX, other->X());
+    control.SetVariable(var::kRobotY, other->Y());
+    control.SetVariable(var::kRobotHeading, other->Direction());
+    control.SetVariable(var::kRobotSpeed, other->Speed());
+    control.SetVariable(var::kRobotNumber, other->Number());
+    control.SetVariable(var::kRobotDamage, other->Damage());
+    control.SetVariable(var::kRobotDistance, Distance(robot.X(), robot.Y(), other->X(), other->Y()));
+    control.SetVariable(var::kRobotBearing, Bearing(robot.X(), robot.Y(), other->X(), other->Y()));
+    control.SetVariable(var::kDetailResult, 1);
+}
+
+// Request 50: a shell leaves from the drive's position when the cannon holds
+// more than one shot and the shot is not empty.
+void World::Fire(Tank& robot, double heading)
+{
+    if (robot.Cannon().IsReady() == 0)
+        return;
+    EnergyStore& shot = robot.Cannon().Fire();
+    if (shot.Amount() <= 0)
+        return;
+    if (shells.Fire(robot.Dash().X(), robot.Dash().Y(), shot, ToInt32(heading), robot.Number()) != 1)
+        return;
+    shells.Current()->SetBounds(Shell::kBoundLow, Shell::kBoundHigh);
+}
+
+// Request 52: the other robots' shells within the range; range 0 means all.
+void World::ScanShells(Tank& robot, double range)
+{
+    ControlParts& control = robot.Control();
+    control.ClearShellEntries();
+    if (shells.inFlight.First() != 1) {
+        control.SetVariable(var::kShellCount, 0);
+        return;
+    }
+    std::int32_t count = 0;
+    do {
+        const Shell& shell = **shells.inFlight.Data();
+        const bool inRange = Distance(robot.X(), robot.Y(), shell.X(), shell.Y()) <= range || range == 0.0;
+        if (inRange && shell.Owner() != robot.Number()) {
+            control.AddShellEntry(shells.inFlight.Name());
+            count = WrapAdd(count, 1);
+        }
+    } while (shells.inFlight.Next() == 1);
+    control.SetVariable(var::kShellCount, count);
+}
+
+// Request 53: the other robots within the range; range 0 means all. The
+// roster's cursor is saved around the walk, since StepPrograms stands on it.
+void World::ScanRobots(Tank& robot, double range)
+{
+    ControlParts& control = robot.Control();
+    control.ClearRobotEntries();
+    roster.SaveCursor();
+    std::int32_t count = 0;
+    if (roster.First() == 1) {
+        do {
+            const Tank& other = **roster.Data();
+            const bool inRange = Distance(robot.X(), robot.Y(), other.X(), other.Y()) <= range || range == 0.0;
+            if (&other != &robot && inRange) {
+                control.AddRobotEntry(other.Number());
+                count = WrapAdd(count, 1);
+            }
+        } while (roster.Next() == 1);
+    }
+    control.SetVariable(var::kRobotCount, count);
+    roster.RestoreCursor();
+}
+
+// Requests 200 to 206: one value of robot n, or 0 (100 for the damage) when
+// there is no robot n.
+void World::AnswerAboutRobot(Tank& robot, std::int32_t code, double argument)
+{
+    ControlParts& control = robot.Control();
+    const Tank* other = FindRobot(ToInt32(argument));
+    const auto request = static_cast<RequestCode>(code);
+    if (other == nullptr) {
+        control.SetVariable(var::kAccumulator, request == RequestCode::RobotDamage ? 100 : 0);
+        return;
+    }
+    switch (request) {
+    case RequestCode::RobotX:
+        control.SetVariable(var::kAccumulator, other->X());
+        return;
+    case RequestCode::RobotY:
+        control.SetVariable(var::kAccumulator, other->Y());
+        return;
+    case RequestCode::RobotSpeed:
+        control.SetVariable(var::kAccumulator, other->Speed());
+        return;
+    case RequestCode::RobotHeading:
+        control.SetVariable(var::kAccumulator, other->Direction());
+        return;
+    case RequestCode::RobotDistance:
+        control.SetVariable(var::kAccumulator, Distance(robot.X(), robot.Y(), other->X(), other->Y()));
+        return;
+    case RequestCode::RobotBearing:
+        control.SetVariable(var::kAccumulator, Bearing(robot.X(), robot.Y(), other->X(), other->Y()));
+        return;
+    case RequestCode::RobotDamage:
+        control.SetVariable(var::kAccumulator, other->Damage());
+        return;
+    default:
+        return;
+    }
+}
+
+// Request 400: the trace line, formatted by the C library (inf, -nan).
+void World::Trace(const Tank& robot, std::int32_t line, double value)
+{
+    // %8lf of the largest double needs 317 characters.
+    char text[400];
+    const int length = std::snprintf(text, sizeof text, "ROBO(%2d)  LINE(%4d)  VALUE(%8lf)", robot.Number(), line, value);
+    if (length < 0)
+        return;
+    const std::size_t size = static_cast<std::size_t>(length) < sizeof text ? static_cast<std::size_t>(length)
+                                                                             : sizeof text - 1;
+    messages.Last();
+    messages.Insert(std::string(text, size), "");
+}
+
+void World::UpdateRobots(DisplayList& robotList)
+{
+    if (roster.First() != 1)
+        return;
+    do {
+        Tank& robot = **roster.Data();
+        robot.Tick();
+        const Key key("", robot.Number());
+        DisplayObject* figure = nullptr;
+        if (robotList.Find(key.View()) == 1) {
+            figure = robotList.Current();
+        } else {
+            auto created = std::make_unique<TankFigure>();
+            figure = created.get();
+            if (robotList.Add(key.View(), std::move(created)) != 1)
+                figure = nullptr;
+            if (figure != nullptr) {
+                figure->SetSize(robot.Body().Width(), robot.Body().Height());
+                figure->SetAttribute(kTankColourAttribute, robot.Number());
+            }
+        }
+        if (figure == nullptr)
+            continue;
+        figure->SetPosition(robot.Dash().X(), robot.Dash().Y());
+        figure->SetAttribute(kShieldAttribute, robot.Shield().IsActive() == 1 ? robot.Shield().Power() : 0);
+    } while (roster.Next() == 1);
+}
+
+void World::UpdateShells(DisplayList& effectList)
+{
+    MoveShells(effectList);
+    ApplyHits(effectList);
+}
+
+// Every shell moves once; a shell that leaves its bounds is freed with its
+// figure, and the others' figures follow them.
+void World::MoveShells(DisplayList& effectList)
+{
+    CursorList<std::unique_ptr<Shell>>& inFlight = shells.inFlight;
+    if (inFlight.First() != 1)
+        return;
+    std::size_t index = 0;
+    for (;;) {
+        Shell& shell = **inFlight.Data();
+        const Key key("SH", inFlight.Name());
+        DisplayObject* figure = nullptr;
+        if (effectList.Find(key.View()) == 1) {
+            figure = effectList.Current();
+        } else {
+            auto created = std::make_unique<ShellFigure>();
+            created->SetAttribute(kShellColourAttribute, shell.Owner());
+            figure = created.get();
+            if (effectList.Add(key.View(), std::move(created)) != 1)
+                figure = nullptr;
+        }
+        shell.Move();
+        if (!shell.IsInArena()) {
+            effectList.Remove(key.View());
+            const bool wasLast = index + 1 == inFlight.Size();
+            shells.DeleteCurrent();
+            if (wasLast)
+                return;
+            continue;
+        }
+        if (figure != nullptr)
+            figure->SetPosition(shell.X(), shell.Y());
+        if (inFlight.Next() != 1)
+            return;
+        ++index;
+    }
+}
+
+// Each robot is tested against the shells as they stand after the move; its
+// hits explode, push it and add up to one hit on its body. A robot that is
+// now destroyed explodes and leaves the roster.
+void World::ApplyHits(DisplayList& effectList)
+{
+    if (roster.First() != 1)
+        return;
+    std::size_t index = 0;
+    for (;;) {
+        Tank& robot = **roster.Data();
+        shells.CollectHits(robot.Number(), robot.Body());
+        EnergyStore damage(0);
+        if (shells.hits.First() == 1) {
+            do {
+                const Shell& hit = **shells.hits.Data();
+                const Key key("SH", shells.hits.Name());
+                effectList.Remove(key.View());
+                auto boom = std::make_unique<ShellBoom>();
+                boom->SetPosition(hit.X(), hit.Y());
+                boom->SetSize(hit.Power() / 8, hit.Power() / 8);
+                effectList.Add(key.View(), std::move(boom));
+                const std::int32_t push = hit.Power() / 10;
+                robot.Dash().AddPush(push * hit.StepX(), push * hit.StepY());
+                damage.Add(WrapMul(2, hit.Power()));
+            } while (shells.hits.Next() == 1);
+        }
+        robot.TakeHit(damage);
+        if (robot.IsDestroyed() == 0) {
+            if (roster.Next() != 1)
+                return;
+            ++index;
+            continue;
+        }
+        auto boom = std::make_unique<TankBoom>();
+        boom->SetPosition(robot.X(), robot.Y());
+        const Key key("TankBoom", robot.Number());
+        effectList.Add(key.View(), std::move(boom));
+        destroyed.push_back({robot.Number(), robot.Damage(), robot.Battery().Level()});
+        const bool wasLast = index + 1 == roster.Size();
+        roster.RemoveCurrent();
+        if (wasLast)
+            return;
+    }
+}
+
+}  // namespace wyrmeld
