@@ -53,12 +53,12 @@ void ReportOpenFailure(const std::string& path)
 
 }  // namespace
 
-std::int32_t ControlParts::PeekWord() const
+inline std::int32_t ControlParts::PeekWord() const
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadBytes(image_, counter_.value, 4)));
 }
 
-std::int32_t ControlParts::ReadWord()
+inline std::int32_t ControlParts::ReadWord()
 {
     const std::int32_t word = PeekWord();
     counter_.step = 4;
@@ -66,7 +66,7 @@ std::int32_t ControlParts::ReadWord()
     return word;
 }
 
-double ControlParts::ReadDouble()
+inline double ControlParts::ReadDouble()
 {
     const double value = std::bit_cast<double>(ReadBytes(image_, counter_.value, 8));
     counter_.step = 8;
@@ -75,7 +75,7 @@ double ControlParts::ReadDouble()
 }
 
 // A kind word, then a variable number (kind 2) or a double constant (any other kind).
-double ControlParts::ReadValue()
+inline double ControlParts::ReadValue()
 {
     if (ReadWord() == static_cast<std::int32_t>(ValueKind::Variable))
         return variables_.Get(ReadWord());
@@ -85,7 +85,7 @@ double ControlParts::ReadValue()
 // Jumps read their target word in place. Not taken, the counter moves past
 // it; taken, the counter goes to the target if it is valid and otherwise
 // stays on the target word, which the next step then reads as an opcode.
-void ControlParts::JumpIf(bool taken)
+inline void ControlParts::JumpIf(bool taken)
 {
     const std::int32_t target = PeekWord();
     counter_.step = 4;
@@ -97,7 +97,7 @@ void ControlParts::JumpIf(bool taken)
 }
 
 // An entry under the cursor raises the request and goes on; no entry jumps.
-void ControlParts::ScanItem(CursorList<std::string>& entries, ProgramRequest& request, std::int32_t code)
+inline void ControlParts::ScanItem(CursorList<std::string>& entries, ProgramRequest& request, std::int32_t code)
 {
     const bool empty = entries.IsEmpty();
     JumpIf(empty);
@@ -110,12 +110,12 @@ void ControlParts::ScanItem(CursorList<std::string>& entries, ProgramRequest& re
 }
 
 // Moving to the next entry jumps back into the loop; at the last entry the loop ends.
-void ControlParts::ScanNext(CursorList<std::string>& entries)
+inline void ControlParts::ScanNext(CursorList<std::string>& entries)
 {
     JumpIf(entries.Next() == 1);
 }
 
-void ControlParts::PushFrame()
+inline void ControlParts::PushFrame()
 {
     const std::int32_t kind = ReadWord();
     const std::int32_t op = ReadWord();
@@ -126,7 +126,7 @@ void ControlParts::PushFrame()
     accumulator_ = 0.0;
 }
 
-void ControlParts::PopFrame(ProgramRequest& request)
+inline void ControlParts::PopFrame(ProgramRequest& request)
 {
     // A pop on an empty stack does nothing.
     if (depth_ == 0)
