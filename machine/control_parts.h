@@ -45,7 +45,12 @@ struct ProgramRequest {
 };
 
 // A robot's program machine: holds one compiled program and executes it one
-// instruction per Step, handing requests to the caller.
+// instruction per Step, handing requests to the caller, which answers before
+// the next Step (SetVariable with -1 writes the answer into the accumulator).
+//
+// Malformed images never fault: bytes past the end of the image read as
+// zero, a Push onto a full stack (a 33rd frame) is ignored once its operands
+// are read, and a Pop of an empty stack does nothing.
 class ControlParts {
 public:
     static constexpr int kMaxDepth = 32;
