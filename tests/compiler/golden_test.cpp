@@ -1,0 +1,70 @@
+// Golden programs: every tests/data/compiler/NAME.dna is compiled in two
+// passes with the shipped dictionary, and its listing and diagnostics are
+// compared with NAME.expected.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler/compiler.h"
+#include "tests/compiler/disassembly.h"
+
+namespace wyrmeld::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGoldenDirectory = fs::path(WYRMELD_TEST_DATA_DIR) / "compiler";
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// "result N", the listing, then "diagnostics" and the message lines.
+std::string Describe(const fs::path& source)
+{
+    Compiler compiler(std::string(WYRMELD_DATA_DIR) + "/Tavrin10.GOD");
+    compiler.CompileToMemory(source.string());
+    const int result = compiler.CompileToMemory(source.string());
+    std::string text = "result " + std::to_string(result) + "\n";
+    text += Disassembler(compiler.Output(), compiler).Listing();
+    text += "diagnostics\n";
+    for (const std::string& line : compiler.Diagnostics().Lines())
+        text += line + "\n";
+    return text;
+}
+
+std::vector<fs::path> GoldenSources()
+{
+    std::vector<fs::path> sources;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kGoldenDirectory)) {
+        if (entry.path().extension() == ".dna")
+            sources.push_back(entry.path());
+    }
+    std::sort(sources.begin(), sources.end());
+    return sources;
+}
+
+TEST(GoldenPrograms, CompileToTheirExpectedListings)
+{
+    const std::vector<fs::path> sources = GoldenSources();
+    ASSERT_FALSE(sources.empty());
+    for (const fs::path& source : sources) {
+        SCOPED_TRACE(source.filename().string());
+        fs::path expected = source;
+        expected.replace_extension(".expected");
+        ASSERT_TRUE(fs::exists(expected));
+        EXPECT_EQ(Describe(source), ReadFile(expected));
+    }
+}
+
+}  // namespace
+}  // namespace wyrmeld::test
