@@ -1,0 +1,271 @@
+#include "compiler/compiler.h"
+#include "compiler_ui/compiler_dialog.h"
+#include "shell/file_selector.h"
+#include "ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace wyrmeld {
+namespace {
+
+using test::FakeTimers;
+
+QStringList ListLines(const QListWidget& list) {
+  QStringList lines;
+  for (int row = 0; row < list.count(); ++row) {
+    lines.append(list.item(row)->text());
+  }
+  return lines;
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return QByteArray("<missing>");
+  }
+  return file.readAll();
+}
+
+class CompilerDialogTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::TestApplication();
+    directory.Copy(QStringLiteral(WYRMELD_DATA_DIR "/Tavrin10.GOD"), QStringLiteral("Tavrin10.GOD"));
+    directory.Write(QStringLiteral("good.dna"), "FIRE 90\nTURN 45\n");
+    directory.Write(QStringLiteral("bad.dna"), "FIRE 90\nFOO 1\n");
+    auto ownTimers = std::make_unique<FakeTimers>();
+    timers = ownTimers.get();
+    dialog = std::make_unique<CompilerDialog>(std::move(ownTimers));
+    selector = dialog->findChild<FileSelector*>(QStringLiteral("1002"));
+    messages = dialog->findChild<QListWidget*>(QStringLiteral("1001"));
+    ASSERT_NE(selector, nullptr);
+    ASSERT_NE(messages, nullptr);
+  }
+
+  void Choose(const QString& name) {
+    dialog->OnSourceDropDown();
+    const int index = selector->findText(name);
+    ASSERT_GE(index, 0) << name.toStdString();
+    selector->setCurrentIndex(index);
+  }
+
+  // A press of Compile and the timer event that follows it.
+  void CompileNow() {
+    dialog->OnCompile();
+    timers->Fire(CompilerDialog::kCompileTimer);
+  }
+
+  QStringList Lines() const { return ListLines(*messages); }
+
+  test::WorkingDirectory directory;
+  FakeTimers* timers = nullptr;
+  std::unique_ptr<CompilerDialog> dialog;
+  FileSelector* selector = nullptr;
+  QListWidget* messages = nullptr;
+};
+
+TEST_F(CompilerDialogTest, LayoutInDialogUnits) {
+  const DialogUnits& units = dialog->Units();
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Wyrmeld Compiler"));
+  EXPECT_EQ(dialog->size(), units.Size(258, 111));
+  EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+  EXPECT_EQ(dialog->font().families().front(), QStringLiteral("ＭＳ ゴシック"));
+
+  EXPECT_EQ(selector->geometry().topLeft(), units.Rect(5, 5, 190, 10).topLeft());
+  EXPECT_EQ(selector->width(), units.Rect(5, 5, 190, 10).width());
+  EXPECT_TRUE(selector->isEditable());
+  EXPECT_EQ(selector->count(), 0);
+
+  EXPECT_EQ(messages->geometry(), units.Rect(5, 20, 190, 85));
+  EXPECT_EQ(messages->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_FALSE(messages->isSortingEnabled());
+
+  auto* compile = dialog->findChild<QPushButton*>(QStringLiteral("1003"));
+  auto* exit = dialog->findChild<QPushButton*>(QStringLiteral("1"));
+  ASSERT_NE(compile, nullptr);
+  ASSERT_NE(exit, nullptr);
+  EXPECT_EQ(compile->text(), QStringLiteral("コンパイル"));
+  EXPECT_EQ(compile->geometry(), units.Rect(205, 65, 45, 15));
+  EXPECT_TRUE(compile->isDefault());
+  EXPECT_EQ(exit->text(), QStringLiteral("終了"));
+  EXPECT_EQ(exit->geometry(), units.Rect(205, 90, 45, 14));
+  EXPECT_FALSE(exit->isDefault());
+
+  int icons = 0;
+  for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+    if (!label->pixmap().isNull()) {
+      ++icons;
+      EXPECT_EQ(label->pixmap().size(), QSize(32, 32));
+    }
+  }
+  EXPECT_EQ(icons, 3);
+}
+
+TEST_F(CompilerDialogTest, EnterPressesCompile) {
+  dialog->show();
+  QTest::keyClick(dialog.get(), Qt::Key_Return);
+  EXPECT_EQ(Lines(), QStringList{QStringLiteral("コンパイル開始!!")});
+  EXPECT_TRUE(timers->IsRunning(CompilerDialog::kCompileTimer));
+}
+
+TEST_F(CompilerDialogTest, ExitEndsTheDialog) {
+  dialog->show();
+  dialog->findChild<QPushButton*>(QStringLiteral("1"))->click();
+  EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(CompilerDialogTest, SourceSelectorListsDnaFilesFromTheStartDirectory) {
+  directory.Write(QStringLiteral("Alpha.DNA"), "");
+  directory.Write(QStringLiteral("robot.kvo"), "");
+  ASSERT_TRUE(QDir(directory.Path()).mkdir(QStringLiteral("folder.dna")));
+  // The working directory has moved since the window was made; the listing still comes from
+  // the start directory.
+  QDir::setCurrent(QDir::tempPath());
+  selector->showPopup();
+  selector->hidePopup();
+  EXPECT_EQ(QDir::currentPath(), dialog->StartDirectory());
+  QStringList entries;
+  for (int index = 0; index < selector->count(); ++index) {
+    entries.append(selector->itemText(index));
+  }
+  EXPECT_EQ(entries, (QStringList{"Alpha.DNA", "bad.dna", "good.dna"}));
+  EXPECT_EQ(selector->currentIndex(), -1);
+}
+
+TEST_F(CompilerDialogTest, CompilePressShowsTheStartLineAndArmsTheTimer) {
+  messages->addItem(QStringLiteral("old line"));
+  dialog->OnCompile();
+  EXPECT_EQ(Lines(), QStringList{QStringLiteral("コンパイル開始!!")});
+  EXPECT_EQ(timers->starts, (std::vector<FakeTimers::StartCall>{{1, 500}}));
+  // A second press before the event restarts the same timer: one start line, one compile.
+  dialog->OnCompile();
+  EXPECT_EQ(Lines(), QStringList{QStringLiteral("コンパイル開始!!")});
+  EXPECT_EQ(timers->running.size(), 1u);
+  timers->Fire(CompilerDialog::kCompileTimer);
+  EXPECT_FALSE(timers->IsRunning(CompilerDialog::kCompileTimer));
+  EXPECT_EQ(Lines().count(QStringLiteral("コンパイル終了!!")), 1);
+}
+
+TEST_F(CompilerDialogTest, CompileWithoutDiagnosticsWritesTheProgram) {
+  Choose(QStringLiteral("good.dna"));
+  CompileNow();
+  EXPECT_EQ(Lines(), (QStringList{"good.dna", "コンパイル終了!!", " "}));
+  const CompileResult expected = CompileSource("good.dna", "Tavrin10.GOD");
+  ASSERT_FALSE(expected.program.empty());
+  const QByteArray written = ReadFile(directory.FilePath(QStringLiteral("good.kvo")));
+  EXPECT_EQ(written, QByteArray(reinterpret_cast<const char*>(expected.program.data()),
+                                static_cast<qsizetype>(expected.program.size())));
+  EXPECT_FALSE(timers->IsRunning(CompilerDialog::kCompileTimer));
+}
+
+TEST_F(CompilerDialogTest, DiagnosticsOfTheSecondPassComeBeforeTheClosingLines) {
+  Choose(QStringLiteral("bad.dna"));
+  CompileNow();
+  EXPECT_EQ(Lines(), (QStringList{"LINE:   2", "MESSAGE:未定義のコマンドです", "NOTE:   FOO", "", "bad.dna",
+                                  "コンパイル終了!!", " "}));
+}
+
+TEST_F(CompilerDialogTest, NoSelectionCompilesTheEmptyName) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+  };
+  const Case cases[] = {
+      {"never chosen", [] {}},
+      {"typed, not chosen",
+       [this] {
+         dialog->OnSourceDropDown();
+         QTest::keyClicks(selector->lineEdit(), QStringLiteral("good.dna"));
+       }},
+      {"chosen, then the list dropped down again",
+       [this] {
+         Choose(QStringLiteral("good.dna"));
+         dialog->OnSourceDropDown();
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    test.prepare();
+    CompileNow();
+    EXPECT_EQ(Lines(), (QStringList{"LINE:   0", "MESSAGE:ソースファイルを開けません", "NOTE:   ", "", "",
+                                    "コンパイル終了!!", " "}));
+    EXPECT_FALSE(QFile::exists(directory.FilePath(QStringLiteral("good.kvo"))));
+  }
+}
+
+TEST_F(CompilerDialogTest, SuccessiveCompilesShowOnlyTheLastRun) {
+  Choose(QStringLiteral("bad.dna"));
+  CompileNow();
+  Choose(QStringLiteral("good.dna"));
+  CompileNow();
+  EXPECT_EQ(Lines(), (QStringList{"good.dna", "コンパイル終了!!", " "}));
+  // Again without touching the selector: the same file once more.
+  CompileNow();
+  EXPECT_EQ(Lines(), (QStringList{"good.dna", "コンパイル終了!!", " "}));
+}
+
+TEST_F(CompilerDialogTest, TimerShortageShowsTheMessageBoxAndCompilesNothing) {
+  timers->failing[CompilerDialog::kCompileTimer] = true;
+  Choose(QStringLiteral("good.dna"));
+  QString text;
+  QString caption;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  test::ModalCatcher catcher([&](QWidget& modal) {
+    auto* box = qobject_cast<QMessageBox*>(&modal);
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    caption = box->windowTitle();
+    icon = box->icon();
+  });
+  dialog->OnCompile();
+  ASSERT_TRUE(catcher.Caught());
+  EXPECT_EQ(text, QStringLiteral("Not enough timers available for this window."));
+  EXPECT_EQ(caption, QStringLiteral("MDI:Bounce"));
+  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_EQ(Lines(), QStringList{QStringLiteral("コンパイル開始!!")});
+  timers->Fire(CompilerDialog::kCompileTimer);
+  EXPECT_EQ(Lines(), QStringList{QStringLiteral("コンパイル開始!!")});
+  EXPECT_FALSE(QFile::exists(directory.FilePath(QStringLiteral("good.kvo"))));
+}
+
+TEST_F(CompilerDialogTest, AboutBoxFromTheMenuEntry) {
+  dialog->show();
+  QAction* entry = dialog->AboutEntry();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->text(), QStringLiteral("バージョン情報(Bexcal) (&A)..."));
+  EXPECT_TRUE(dialog->actions().contains(entry));
+  EXPECT_EQ(dialog->contextMenuPolicy(), Qt::ActionsContextMenu);
+  QString caption;
+  test::ModalCatcher catcher([&](QWidget& modal) { caption = modal.windowTitle(); });
+  entry->trigger();
+  EXPECT_TRUE(catcher.Caught());
+  EXPECT_EQ(caption, QStringLiteral("バージョン情報(Bexcal)"));
+}
+
+TEST_F(CompilerDialogTest, OnlyTheAboutCommandOpensTheBox) {
+  struct Case {
+    unsigned command;
+    bool opens;
+  };
+  const Case cases[] = {{16, true}, {16 | 0x7, true}, {0xF020, false}, {0xF060, false}, {32, false}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.command);
+    test::ModalCatcher catcher([](QWidget&) {});
+    EXPECT_EQ(dialog->OnSysCommand(test.command), test.opens);
+    EXPECT_EQ(catcher.Caught(), test.opens);
+  }
+}
+
+}  // namespace
+}  // namespace wyrmeld

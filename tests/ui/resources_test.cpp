@@ -1,0 +1,99 @@
+#include "resources/icons.h"
+#include "resources/texts.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+namespace wyrmeld {
+namespace {
+
+struct RobotIconCase {
+  int iconId;
+  QRgb square;
+};
+
+TEST(Icons, RobotIconsAreFilledSquaresOnBlack) {
+  const RobotIconCase cases[] = {
+      {135, qRgb(128, 128, 128)}, {146, qRgb(0, 255, 0)}, {142, qRgb(0, 0, 255)}, {150, qRgb(128, 0, 128)}};
+  for (const RobotIconCase& test : cases) {
+    SCOPED_TRACE(test.iconId);
+    const QImage icon = DrawIcon(test.iconId, Program::Runtime);
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    EXPECT_EQ(icon.pixel(16, 16), test.square);
+    EXPECT_EQ(icon.pixel(8, 24), test.square);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(31, 0), QPoint(0, 31), QPoint(31, 31), QPoint(3, 16)}) {
+      EXPECT_EQ(icon.pixel(corner), qRgb(0, 0, 0));
+    }
+  }
+}
+
+TEST(Icons, RobotFourIsDarkerThanItsArenaMagenta) {
+  const QColor purple = RobotIconColour(4);
+  EXPECT_LT(purple.red(), 255);
+  EXPECT_EQ(purple.red(), purple.blue());
+  EXPECT_EQ(purple.green(), 0);
+}
+
+// Counts the pixels of one colour.
+int CountPixels(const QImage& image, QRgb colour) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      count += image.pixel(x, y) == colour ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+TEST(Icons, WinIconShowsYellowLettersOnGreen) {
+  const QImage icon = DrawIcon(kWinIcon, Program::Runtime);
+  ASSERT_EQ(icon.size(), QSize(32, 32));
+  EXPECT_EQ(icon.pixel(0, 0), kWinIconBackground);
+  EXPECT_EQ(icon.pixel(16, 2), kWinIconBackground);
+  EXPECT_EQ(icon.pixel(16, 29), kWinIconBackground);
+  // The letters sit in the middle band and take a fair share of it.
+  EXPECT_GT(CountPixels(icon.copy(0, 8, 32, 16), kWinIconLetters), 40);
+  EXPECT_EQ(CountPixels(icon.copy(0, 0, 32, 7), kWinIconLetters), 0);
+}
+
+TEST(Icons, ProgramIconHasDiscsBarsAndTheProgramsLetters) {
+  for (Program program : {Program::Runtime, Program::Compiler}) {
+    SCOPED_TRACE(static_cast<int>(program));
+    const QImage icon = DrawIcon(kProgramIcon, program);
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    EXPECT_EQ(icon.pixel(0, 0), kProgramIconBackground);
+    EXPECT_EQ(icon.pixel(31, 31), kProgramIconBackground);
+    EXPECT_EQ(icon.pixel(6, 5), kProgramIconDiscs[0]);
+    EXPECT_EQ(icon.pixel(16, 5), kProgramIconDiscs[1]);
+    EXPECT_EQ(icon.pixel(25, 5), kProgramIconDiscs[2]);
+    EXPECT_EQ(icon.pixel(16, 12), kProgramIconGreenBar);
+    EXPECT_EQ(icon.pixel(16, 17), kProgramIconOliveBar);
+  }
+  EXPECT_EQ(ProgramIconLetters(Program::Runtime), QStringLiteral("TAV"));
+  EXPECT_EQ(ProgramIconLetters(Program::Compiler), QStringLiteral("BEX"));
+  // The letters are drawn: the lower parts of the two icons differ.
+  const QImage runtime = DrawIcon(kProgramIcon, Program::Runtime).copy(0, 20, 32, 12);
+  const QImage compiler = DrawIcon(kProgramIcon, Program::Compiler).copy(0, 20, 32, 12);
+  EXPECT_NE(runtime, compiler);
+  EXPECT_GT(CountPixels(runtime, kProgramIconBackground), 0);
+  EXPECT_LT(CountPixels(runtime, kProgramIconBackground), 32 * 12);
+}
+
+TEST(Icons, UnknownNumberGivesAnEmptyPicture) {
+  const QImage icon = DrawIcon(999, Program::Runtime);
+  EXPECT_EQ(icon.size(), QSize(32, 32));
+  EXPECT_EQ(qAlpha(icon.pixel(16, 16)), 0);
+}
+
+TEST(Texts, ProgramStrings) {
+  EXPECT_EQ(AboutEntryText(Program::Runtime), QStringLiteral("バージョン情報(Tavrin) (&A)..."));
+  EXPECT_EQ(AboutEntryText(Program::Compiler), QStringLiteral("バージョン情報(Bexcal) (&A)..."));
+  EXPECT_EQ(Text(texts::kTimerShortage), QStringLiteral("Not enough timers available for this window."));
+  EXPECT_EQ(Text(texts::kTimerShortageCaption), QStringLiteral("MDI:Bounce"));
+  EXPECT_EQ(ExecutableName(Program::Runtime), QStringLiteral("tavrin"));
+  EXPECT_EQ(ExecutableName(Program::Compiler), QStringLiteral("bexcal"));
+}
+
+}  // namespace
+}  // namespace wyrmeld

@@ -1,0 +1,133 @@
+#include "shell/dialog_units.h"
+#include "shell/file_selector.h"
+#include "ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+namespace wyrmeld {
+namespace {
+
+struct MulDivCase {
+  int number;
+  int numerator;
+  int denominator;
+  int result;
+};
+
+TEST(DialogUnits, MulDivRoundsHalfAwayFromZero) {
+  const MulDivCase cases[] = {
+      {449, 6, 4, 674},   // 673.5
+      {311, 13, 8, 505},  // 505.375
+      {5, 12, 8, 8},      // 7.5
+      {3, 6, 4, 5},       // 4.5
+      {1, 6, 4, 2},       // 1.5
+      {-3, 6, 4, -5},     // -4.5
+      {7, 1, -2, -4},     // -3.5
+      {0, 9, 4, 0},
+      {1000000000, 6, 4, 1500000000},  // the product is taken in 64 bits
+      {10, 10, 0, -1},                 // no divisor: the platform's answer
+  };
+  for (const MulDivCase& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.number << " * " << test.numerator << " / " << test.denominator);
+    EXPECT_EQ(MulDiv(test.number, test.numerator, test.denominator), test.result);
+  }
+}
+
+TEST(DialogUnits, RectanglesConvertEdgeByEdge) {
+  const DialogUnits units(DialogBaseUnits{6, 13});
+  struct Case {
+    int x, y, width, height;
+    QRect pixels;
+  };
+  const Case cases[] = {
+      {10, 15, 260, 240, QRect(15, 24, 390, 390)},
+      // Five units are 8 or 9 pixels depending on where they start; neighbours share their
+      // edge, with no gap and no overlap.
+      {315, 40, 50, 5, QRect(473, 65, 75, 8)},
+      {315, 45, 50, 5, QRect(473, 73, 75, 8)},
+      {315, 7, 50, 5, QRect(473, 11, 75, 9)},
+      {0, 0, 1, 1, QRect(0, 0, 2, 2)},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.x << "," << test.y << " " << test.width << "x" << test.height);
+    EXPECT_EQ(units.Rect(test.x, test.y, test.width, test.height), test.pixels);
+  }
+  EXPECT_EQ(units.Size(449, 311), QSize(674, 505));
+}
+
+TEST(DialogUnits, FontIsTheJapaneseGothicAtThePlatformsPixelSize) {
+  test::TestApplication();
+  const QFont font = DialogFont(9);
+  ASSERT_FALSE(font.families().isEmpty());
+  EXPECT_EQ(font.families().front(), QStringLiteral("ＭＳ ゴシック"));
+  EXPECT_TRUE(font.families().contains(QStringLiteral("IPAGothic")));
+  EXPECT_GT(font.pixelSize(), 0);
+  const DialogBaseUnits base = MeasureDialogFont(font);
+  EXPECT_GT(base.averageCharacterWidth, 0);
+  EXPECT_GT(base.characterHeight, 0);
+}
+
+TEST(FileListing, MatchesTheExtensionWithoutRegardToCase) {
+  test::WorkingDirectory directory;
+  for (const char* name : {"b.KVO", "a.kvo", "C.Kvo", "notes.txt", "x.dna", "kvo", "skvo", ".kvo", "y.kvo.bak"}) {
+    directory.Write(QString::fromUtf8(name), "x");
+  }
+  ASSERT_TRUE(QDir(directory.Path()).mkdir(QStringLiteral("folder.kvo")));
+  QFile::setPermissions(directory.FilePath(QStringLiteral("a.kvo")), QFileDevice::ReadOwner);
+
+  EXPECT_EQ(ListFilesByExtension(directory.Path(), QStringLiteral("KVO")),
+            (QStringList{".kvo", "a.kvo", "b.KVO", "C.Kvo"}));
+  EXPECT_EQ(ListFilesByExtension(directory.Path(), QStringLiteral("dna")), (QStringList{"x.dna"}));
+  EXPECT_EQ(ListFilesByExtension(directory.Path(), QStringLiteral("cfg")), QStringList{});
+}
+
+TEST(FileListing, SortsWithoutRegardToCaseAndPutsJapaneseAfterLatin) {
+  QStringList names{QStringLiteral("なし"), QStringLiteral("zeta.kvo"), QStringLiteral("Alpha.kvo"),
+                    QStringLiteral("alpha.kvo"), QStringLiteral("beta.KVO")};
+  SortSelectorNames(names);
+  EXPECT_EQ(names, (QStringList{"Alpha.kvo", "alpha.kvo", "beta.KVO", "zeta.kvo", "なし"}));
+}
+
+TEST(FileSelector, TellsBeforeItsListOpensAndRefillClearsTheSelection) {
+  test::TestApplication();
+  FileSelector selector;
+  int dropDowns = 0;
+  QObject::connect(&selector, &FileSelector::aboutToDropDown, [&] {
+    ++dropDowns;
+    EXPECT_EQ(selector.count(), 1);  // the old entries are still there when the owner is told
+    selector.Refill({QStringLiteral("b"), QStringLiteral("a")});
+  });
+  selector.Refill({QStringLiteral("old")});
+  selector.setCurrentIndex(0);
+  EXPECT_EQ(selector.SelectedEntryText(), QStringLiteral("old"));
+
+  selector.showPopup();
+  selector.hidePopup();
+  EXPECT_EQ(dropDowns, 1);
+  EXPECT_EQ(selector.count(), 2);
+  EXPECT_EQ(selector.itemText(0), QStringLiteral("a"));
+  EXPECT_EQ(selector.currentIndex(), -1);
+  EXPECT_EQ(selector.SelectedEntryText(), QString());
+}
+
+TEST(FileSelector, TypedTextIsNotASelection) {
+  test::TestApplication();
+  FileSelector selector;
+  selector.MakeEditable();
+  selector.Refill({QStringLiteral("robot.dna"), QStringLiteral("other.dna")});
+  selector.setCurrentIndex(1);
+  EXPECT_EQ(selector.SelectedEntryText(), QStringLiteral("robot.dna"));
+
+  // The user types after the chosen name: the list selection goes, the typed text stays.
+  selector.lineEdit()->end(false);
+  QTest::keyClicks(selector.lineEdit(), QStringLiteral("x"));
+  EXPECT_EQ(selector.SelectedEntryText(), QString());
+  EXPECT_EQ(selector.currentText(), QStringLiteral("robot.dnax"));
+}
+
+}  // namespace
+}  // namespace wyrmeld

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "shell/window_timers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wyrmeld::test {
+
+// The one application object of a test program, made on first use so that listing the tests
+// needs no window system.
+inline QApplication& TestApplication() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  static int argumentCount = 1;
+  static char name[] = "wyrmeld_ui_test";
+  static char* arguments[] = {name, nullptr};
+  static QApplication application(argumentCount, arguments);
+  return application;
+}
+
+// Window timers driven by the test: events and delayed steps run only when the test says so.
+class FakeTimers final : public WindowTimers {
+ public:
+  struct StartCall {
+    unsigned timerId;
+    int periodMilliseconds;
+    friend bool operator==(const StartCall&, const StartCall&) = default;
+  };
+
+  void SetHandler(TimerHandler newHandler) override { handler = std::move(newHandler); }
+
+  unsigned Start(unsigned timerId, int periodMilliseconds) override {
+    starts.push_back({timerId, periodMilliseconds});
+    running.erase(timerId);
+    if (failing.count(timerId) != 0) {
+      return 0;
+    }
+    running[timerId] = periodMilliseconds;
+    return timerId;
+  }
+
+  void Stop(unsigned timerId) override { running.erase(timerId); }
+
+  bool IsRunning(unsigned timerId) const override { return running.count(timerId) != 0; }
+
+  void After(int milliseconds, std::function<void()> step) override {
+    delayed.push_back({milliseconds, std::move(step)});
+  }
+
+  // Delivers one event of the timer, as the event loop would while it runs.
+  void Fire(unsigned timerId) {
+    if (IsRunning(timerId) && handler) {
+      handler(timerId);
+    }
+  }
+
+  // Runs the oldest delayed step; false when there is none.
+  bool RunDelayed() {
+    if (delayed.empty()) {
+      return false;
+    }
+    std::function<void()> step = std::move(delayed.front().second);
+    delayed.pop_front();
+    step();
+    return true;
+  }
+
+  void RunAllDelayed() {
+    while (RunDelayed()) {
+    }
+  }
+
+  // One event of the timer followed by every delay it started: what the window shows once
+  // its pauses are over.
+  void FireAndWait(unsigned timerId) {
+    Fire(timerId);
+    RunAllDelayed();
+  }
+
+  std::size_t DelayedCount() const { return delayed.size(); }
+  int DelayOf(std::size_t index) const { return delayed.at(index).first; }
+
+  std::vector<StartCall> starts;
+  std::map<unsigned, int> running;  // id -> period
+  std::map<unsigned, bool> failing;
+
+ private:
+  TimerHandler handler;
+  std::deque<std::pair<int, std::function<void()>>> delayed;
+};
+
+// A fresh working directory for one test; the previous one comes back at the end.
+class WorkingDirectory {
+ public:
+  WorkingDirectory() : previous(QDir::currentPath()) {
+    EXPECT_TRUE(directory.isValid());
+    QDir::setCurrent(directory.path());
+  }
+  ~WorkingDirectory() { QDir::setCurrent(previous); }
+
+  QString Path() const { return directory.path(); }
+  QString FilePath(const QString& name) const { return directory.filePath(name); }
+
+  void Write(const QString& name, const QByteArray& contents) const {
+    QFile file(FilePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+  }
+
+  void Copy(const QString& source, const QString& name) const {
+    ASSERT_TRUE(QFile::copy(source, FilePath(name))) << source.toStdString();
+  }
+
+ private:
+  QTemporaryDir directory;
+  QString previous;
+};
+
+// Inspects and closes the next modal window (message box, about box) once it is up. The
+// inspection runs inside the modal's own event loop; a catcher that went out of scope first
+// does nothing.
+class ModalCatcher {
+ public:
+  explicit ModalCatcher(std::function<void(QWidget&)> inspect) : state(std::make_shared<State>()) {
+    std::weak_ptr<State> watched = state;
+    QTimer::singleShot(0, [watched, inspect = std::move(inspect)] {
+      const std::shared_ptr<State> live = watched.lock();
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!live || modal == nullptr) {
+        return;
+      }
+      live->caught = true;
+      inspect(*modal);
+      modal->close();
+    });
+  }
+
+  bool Caught() const { return state->caught; }
+
+ private:
+  struct State {
+    bool caught = false;
+  };
+  std::shared_ptr<State> state;
+};
+
+}  // namespace wyrmeld::test
