@@ -22,7 +22,8 @@
 namespace wyrmeld::test {
 
 // The one application object of a test program, made on first use so that listing the tests
-// needs no window system.
+// needs no window system. It is never destroyed: Qt's test input devices must not outlive it
+// at exit.
 inline QApplication& TestApplication() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -30,8 +31,8 @@ inline QApplication& TestApplication() {
   static int argumentCount = 1;
   static char name[] = "wyrmeld_ui_test";
   static char* arguments[] = {name, nullptr};
-  static QApplication application(argumentCount, arguments);
-  return application;
+  static QApplication* application = new QApplication(argumentCount, arguments);
+  return *application;
 }
 
 // Window timers driven by the test: events and delayed steps run only when the test says so.
