@@ -229,6 +229,7 @@ int Compiler::RunPass(const std::string& sourceName, const std::string* outputPa
     return FinishPass();
 }
 
+// line { line }: every line read is counted, comments and blank lines included.
 Compiler::Result Compiler::CompileLines(LineReader& reader)
 {
     std::string line;

@@ -67,6 +67,7 @@ std::string_view IfCondition(std::string_view argument)
 
 }  // namespace
 
+// WORD argument: the word's dictionary number selects the form.
 Compiler::Result Compiler::CompileStatement(const CommandEntry& command, std::string_view argument)
 {
     switch (command.number) {

@@ -40,6 +40,20 @@ struct LabelEntry {
 template <typename Entry>
 class FirstMatchTable {
 public:
+    FirstMatchTable() = default;
+    // A copy indexes its own entries; a move keeps the entries where they are.
+    FirstMatchTable(const FirstMatchTable& other) : entries_(other.entries_) { Reindex(); }
+    FirstMatchTable& operator=(const FirstMatchTable& other)
+    {
+        if (this != &other) {
+            entries_ = other.entries_;
+            Reindex();
+        }
+        return *this;
+    }
+    FirstMatchTable(FirstMatchTable&&) = default;
+    FirstMatchTable& operator=(FirstMatchTable&&) = default;
+
     Entry& Append(Entry entry)
     {
         Entry& stored = entries_.emplace_back(std::move(entry));
@@ -62,6 +76,13 @@ public:
     auto end() const { return entries_.end(); }
 
 private:
+    void Reindex()
+    {
+        firstByName_.clear();
+        for (std::size_t index = 0; index < entries_.size(); ++index)
+            firstByName_.try_emplace(std::string_view(entries_[index].name), index);
+    }
+
     std::deque<Entry> entries_;
     std::unordered_map<std::string_view, std::size_t> firstByName_;
 };

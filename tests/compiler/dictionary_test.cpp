@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,21 @@ TEST(Dictionary, IsReadFromTheWorkingDirectoryByDefault)
     Compiler compiler;
     ASSERT_NE(compiler.FindCommand("BANG"), nullptr);
     EXPECT_EQ(compiler.FindCommand("BANG")->number, 50);
+}
+
+TEST(Dictionary, ACopiedCompilerKeepsItsOwnTables)
+{
+    auto original = std::make_unique<Compiler>(Compiler::DictionaryText{kTestDictionary});
+    original->CompileText("LET LONGVARIABLENAME = 1\n*LONGLABELNAME\n");
+    const Compiler copy = *original;
+    original.reset();
+    ASSERT_NE(copy.FindCommand("FIRE"), nullptr);
+    EXPECT_EQ(copy.FindCommand("FIRE")->number, 50);
+    ASSERT_NE(copy.FindFunction("F:"), nullptr);
+    ASSERT_NE(copy.Variables().Find("LONGVARIABLENAME"), nullptr);
+    EXPECT_EQ(copy.Variables().Find("LONGVARIABLENAME")->number, 0);
+    ASSERT_NE(copy.FindLabel("LONGLABELNAME"), nullptr);
+    EXPECT_EQ(copy.FindLabel("LONGLABELNAME")->address, 24);
 }
 
 }  // namespace
