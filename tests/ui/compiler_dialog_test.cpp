@@ -119,10 +119,25 @@ TEST_F(CompilerDialogTest, EnterPressesCompile) {
   EXPECT_TRUE(timers->IsRunning(CompilerDialog::kCompileTimer));
 }
 
-TEST_F(CompilerDialogTest, ExitEndsTheDialog) {
-  dialog->show();
-  dialog->findChild<QPushButton*>(QStringLiteral("1"))->click();
-  EXPECT_FALSE(dialog->isVisible());
+TEST_F(CompilerDialogTest, ExitEscapeAndCloseEndTheDialog) {
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+  };
+  const Case cases[] = {
+      {"exit button", [this] { dialog->findChild<QPushButton*>(QStringLiteral("1"))->click(); }},
+      {"escape", [this] { QTest::keyClick(dialog.get(), Qt::Key_Escape); }},
+      {"close command", [this] { dialog->close(); }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    dialog->show();
+    ASSERT_TRUE(dialog->isVisible());
+    test::ModalCatcher noQuestion([](QWidget&) {});
+    test.end();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(noQuestion.Caught());
+  }
 }
 
 TEST_F(CompilerDialogTest, SourceSelectorListsDnaFilesFromTheStartDirectory) {

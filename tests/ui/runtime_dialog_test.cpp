@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <cmath>
 #include <memory>
@@ -695,6 +696,15 @@ TEST_F(RuntimeDialogTest, TheBattleGoesOnBehindTheAboutBox) {
   dialog->OnVersion();
   EXPECT_TRUE(catcher.Caught());
   EXPECT_EQ(eventsInside, 1);
+}
+
+TEST_F(RuntimeDialogTest, EnterPressesNothingAndEscapeEndsTheDialog) {
+  dialog->show();
+  QTest::keyClick(dialog.get(), Qt::Key_Return);
+  EXPECT_EQ(dialog->Driver(), nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  QTest::keyClick(dialog.get(), Qt::Key_Escape);
+  EXPECT_FALSE(dialog->isVisible());
 }
 
 TEST_F(RuntimeDialogTest, DragIconIsTheProgramIcon) {

@@ -131,3 +131,33 @@ TEST(FileSelector, TypedTextIsNotASelection) {
 
 }  // namespace
 }  // namespace wyrmeld
+
+namespace wyrmeld {
+namespace {
+
+TEST(QtWindowTimers, StartReplacesAndStopEnds) {
+  test::TestApplication();
+  QtWindowTimers timers;
+  EXPECT_FALSE(timers.IsRunning(1));
+  EXPECT_EQ(timers.Start(1, 500), 1u);
+  EXPECT_EQ(timers.Start(2, 100), 2u);
+  EXPECT_EQ(timers.Start(1, 500), 1u);  // replaces the running timer 1
+  EXPECT_TRUE(timers.IsRunning(1));
+  timers.Stop(1);
+  timers.Stop(1);  // stopping a stopped timer does nothing
+  EXPECT_FALSE(timers.IsRunning(1));
+  EXPECT_TRUE(timers.IsRunning(2));
+}
+
+TEST(QtWindowTimers, DelayedStepRunsFromTheEventLoop) {
+  test::TestApplication();
+  QtWindowTimers timers;
+  bool ran = false;
+  timers.After(0, [&] { ran = true; });
+  EXPECT_FALSE(ran);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
+}  // namespace wyrmeld
