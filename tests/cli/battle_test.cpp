@@ -1,0 +1,316 @@
+// `wyrmeld battle` on fixture robots (tests/data/world): the shooter in the
+// top left corner fires straight down at the talker in the bottom left one,
+// which traces one line and then waits.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = fs::path(WYRMELD_TEST_DATA_DIR) / "world";
+const std::string kTalkerLine = "ROBO( 2)  LINE(   3)  VALUE(7.000000)";
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string Quoted(std::string_view word)
+{
+    std::string quoted = "'";
+    for (const char c : word) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the tool in the working directory with the given words.
+RunResult RunTool(const std::vector<std::string>& words)
+{
+    std::string command = Quoted(WYRMELD_BINARY);
+    for (const std::string& word : words)
+        command += " " + Quoted(word);
+    command += " >tool.out 2>tool.err </dev/null";
+    const int raw = std::system(command.c_str());
+    RunResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = ReadFile("tool.out");
+    result.err = ReadFile("tool.err");
+    return result;
+}
+
+// The number after the prefix in the line that starts with it.
+long long NumberAfter(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    for (const std::string& line : lines) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::stoll(line.substr(prefix.size()));
+    }
+    ADD_FAILURE() << "no line starting with '" << prefix << "'";
+    return -1;
+}
+
+// Every test runs in a fresh directory holding copies of the fixtures.
+class BattleCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = fs::current_path();
+        directory_ = fs::temp_directory_path() / ("wyrmeld_battle_test_" + std::to_string(::getpid()));
+        fs::remove_all(directory_);
+        fs::create_directories(directory_);
+        for (const char* name : {"shooter.kvo", "talker.kvo", "hunter.kvo", "World.Cfg"})
+            fs::copy_file(kFixtures / name, directory_ / name);
+        fs::current_path(directory_);
+    }
+
+    void TearDown() override
+    {
+        fs::current_path(previous_);
+        fs::remove_all(directory_);
+    }
+
+    // The fixture duel; robot 2 is destroyed on tick decidedAt - 1.
+    RunResult Duel(const std::vector<std::string>& options)
+    {
+        std::vector<std::string> words = {"battle"};
+        words.insert(words.end(), options.begin(), options.end());
+        words.push_back("shooter.kvo");
+        words.push_back("talker.kvo");
+        return RunTool(words);
+    }
+
+    fs::path previous_;
+    fs::path directory_;
+};
+
+TEST_F(BattleCommandTest, PrintsTheTraceLinesThenTheResult)
+{
+    const RunResult result = Duel({});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 6u) << result.out;
+    EXPECT_EQ(lines[0], kTalkerLine);
+    EXPECT_EQ(lines[1], "winner: robot 1");
+    const long long decidedAt = NumberAfter(lines, "decided: at tick ");
+    EXPECT_GT(decidedAt, 5);
+    EXPECT_EQ(lines[3], "ticks: " + std::to_string(decidedAt + 49));
+    EXPECT_TRUE(std::regex_match(lines[4], std::regex("robot 1: shooter\\.kvo, survived, damage 0, battery [0-9]+")))
+        << lines[4];
+    EXPECT_EQ(lines[5].rfind("robot 2: talker.kvo, destroyed at tick " + std::to_string(decidedAt - 1) +
+                                 ", damage 100, battery ",
+                             0),
+              0u)
+        << lines[5];
+}
+
+TEST_F(BattleCommandTest, QuietLeavesOutTheTraceLines)
+{
+    const RunResult loud = Duel({});
+    const RunResult quiet = Duel({"--quiet"});
+    ASSERT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, loud.out.substr(kTalkerLine.size() + 1));
+}
+
+TEST_F(BattleCommandTest, JsonGivesTheSameResultAsOneObject)
+{
+    const std::vector<std::string> text = Lines(Duel({"--quiet"}).out);
+    const long long decidedAt = NumberAfter(text, "decided: at tick ");
+    const std::string firstBattery = text[3].substr(text[3].rfind(' ') + 1);
+    const std::string secondBattery = text[4].substr(text[4].rfind(' ') + 1);
+    const RunResult result = Duel({"--json", "--quiet"});
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "{\"winner\":1,\"decided\":true,\"decided_at\":" + std::to_string(decidedAt) +
+                              ",\"ticks\":" + std::to_string(decidedAt + 49) +
+                              ",\"robots\":[{\"number\":1,\"file\":\"shooter.kvo\",\"destroyed_at\":null,\"damage\":0,"
+                              "\"battery\":" +
+                              firstBattery + "},{\"number\":2,\"file\":\"talker.kvo\",\"destroyed_at\":" +
+                              std::to_string(decidedAt - 1) + ",\"damage\":100,\"battery\":" + secondBattery + "}]}\n");
+    // Without --quiet the trace line comes first.
+    EXPECT_EQ(Duel({"--json"}).out, kTalkerLine + "\n" + result.out);
+}
+
+TEST_F(BattleCommandTest, RecordsOneLinePerEventThatRan)
+{
+    const RunResult result = Duel({"--quiet", "--record", "duel.jsonl"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const long long decidedAt = NumberAfter(Lines(result.out), "decided: at tick ");
+    const std::vector<std::string> record = Lines(ReadFile("duel.jsonl"));
+    ASSERT_EQ(record.size(), static_cast<std::size_t>(decidedAt + 49));
+    // A robot at its start place, in the record's key order.
+    auto robotAt = [](const std::string& n, const std::string& x, const std::string& y) {
+        return "\\{\"n\":" + n + ",\"x\":" + x + ",\"y\":" + y +
+               ",\"dir\":0,\"speed\":0,\"damage\":0,\"battery\":[0-9]+,\"pool\":[0-9]+,"
+               "\"dash\":\\{\"power\":0,\"damage\":0,\"buffer\":[0-9]+\\},"
+               "\"shield\":\\{\"power\":0,\"damage\":0,\"buffer\":[0-9]+,\"on\":false\\},"
+               "\"cannon\":\\{\"power\":0,\"damage\":0,\"buffer\":[0-9]+\\}\\}";
+    };
+    for (int tick = 1; tick <= 4; ++tick) {
+        SCOPED_TRACE(tick);
+        const std::regex startup("\\{\"tick\":" + std::to_string(tick) +
+                                 ",\"kind\":\"startup\",\"over\":false,\"linger\":0,\"robots\":\\[" +
+                                 robotAt("1", "20", "20") + "," + robotAt("2", "20", "480") +
+                                 "\\],\"shells\":\\[\\],\"messages\":\\[\\],\"destroyed\":\\[\\]\\}");
+        EXPECT_TRUE(std::regex_match(record[static_cast<std::size_t>(tick - 1)], startup))
+            << record[static_cast<std::size_t>(tick - 1)];
+    }
+    // The first battle event: the trace line, and the first shell already
+    // 20 units on its way down.
+    const std::string& first = record[4];
+    EXPECT_EQ(first.rfind("{\"tick\":5,\"kind\":\"battle\",\"over\":false,\"linger\":0,", 0), 0u) << first;
+    EXPECT_NE(first.find("\"messages\":[\"" + kTalkerLine + "\"],\"destroyed\":[]}"), std::string::npos) << first;
+    EXPECT_TRUE(std::regex_search(
+        first, std::regex("\"shells\":\\[\\{\"id\":0,\"x\":19\\.99[0-9]+,\"y\":39\\.99[0-9]+,\"heading\":270,"
+                          "\"power\":100,\"owner\":1\\}\\]")))
+        << first;
+    // The talker leaves one event before the decision.
+    const std::string& destroyed = record[static_cast<std::size_t>(decidedAt - 2)];
+    EXPECT_NE(destroyed.find("\"destroyed\":[2]}"), std::string::npos) << destroyed;
+    EXPECT_NE(destroyed.find("\"over\":false,\"linger\":0,"), std::string::npos);
+    EXPECT_NE(record[static_cast<std::size_t>(decidedAt - 1)].find("\"over\":true,\"linger\":1,"), std::string::npos);
+    EXPECT_NE(record.back().find("\"over\":true,\"linger\":50,"), std::string::npos);
+}
+
+// The same fixed battle as the world's determinism test, through the tool.
+TEST_F(BattleCommandTest, TheRecordOfAFixedBattleIsAlwaysTheSame)
+{
+    const RunResult result =
+        RunTool({"battle", "--quiet", "--record", "hunters.jsonl", "hunter.kvo", "hunter.kvo", "hunter.kvo", "hunter.kvo"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : ReadFile("hunters.jsonl")) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    EXPECT_EQ(hash, 13580114416878186459ull);
+}
+
+TEST_F(BattleCommandTest, EmptySlotsStillUseUpTheirNumbers)
+{
+    const RunResult result = RunTool({"battle", "--quiet", "-", "-", "shooter.kvo"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Lines(result.out)[0], "winner: robot 3");
+    EXPECT_EQ(Lines(result.out)[1], "decided: at tick 1");
+    EXPECT_EQ(Lines(result.out)[2], "ticks: 50");
+    const RunResult none = RunTool({"battle", "--json", "-", "-", "-", "-"});
+    EXPECT_EQ(none.out, "{\"winner\":null,\"decided\":true,\"decided_at\":1,\"ticks\":50,\"robots\":[]}\n");
+}
+
+TEST_F(BattleCommandTest, ABattleThatIsNotDecidedStopsAtTheTickLimit)
+{
+    const RunResult result = RunTool({"battle", "--max-ticks", "30", "talker.kvo", "talker.kvo"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 7u) << result.out;
+    EXPECT_EQ(lines[0], "ROBO( 1)  LINE(   3)  VALUE(7.000000)");
+    EXPECT_EQ(lines[1], "ROBO( 2)  LINE(   3)  VALUE(7.000000)");
+    EXPECT_EQ(lines[2], "winner: none");
+    EXPECT_EQ(lines[3], "decided: no, stopped at the tick limit of 30");
+    EXPECT_EQ(lines[4], "ticks: 30");
+    const RunResult json = RunTool({"battle", "--json", "--quiet", "--max-ticks", "3", "talker.kvo", "talker.kvo"});
+    EXPECT_EQ(json.out.rfind("{\"winner\":null,\"decided\":false,\"decided_at\":null,\"ticks\":3,\"robots\":[{", 0), 0u)
+        << json.out;
+    const RunResult zero = RunTool({"battle", "--json", "--max-ticks", "0", "--record", "none.jsonl", "talker.kvo"});
+    EXPECT_EQ(zero.out.rfind("{\"winner\":null,\"decided\":false,\"decided_at\":null,\"ticks\":0,", 0), 0u) << zero.out;
+    EXPECT_EQ(ReadFile("none.jsonl"), "");
+}
+
+TEST_F(BattleCommandTest, ABattleOfRobotSourcesCompilesThemFirst)
+{
+    const fs::path sitter = fs::path(WYRMELD_DATA_DIR) / "robots" / "sitter.dna";
+    fs::copy_file(sitter, directory_ / "SITTER.DNA");
+    const RunResult result = RunTool({"battle", "--quiet", "--max-ticks", "10", "SITTER.DNA", "shooter.kvo"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("robot 1: SITTER.DNA, survived"), std::string::npos) << result.out;
+}
+
+TEST_F(BattleCommandTest, UnusableInputsAreStatusTwoWithOneLineSayingWhat)
+{
+    std::ofstream("empty.kvo").close();
+    fs::create_directory("folder.kvo");
+    struct Case {
+        std::vector<std::string> words;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"battle", "missing.kvo"}, "wyrmeld battle: cannot read robot program 'missing.kvo'\n"},
+        {{"battle", "shooter.kvo", "folder.kvo"}, "wyrmeld battle: cannot read robot program 'folder.kvo'\n"},
+        {{"battle", "missing.dna"}, "wyrmeld battle: cannot read robot source 'missing.dna'\n"},
+        {{"battle", "--config", "missing.cfg", "shooter.kvo"},
+         "wyrmeld battle: cannot read configuration 'missing.cfg'\n"},
+        {{"battle", "--record", "no/such/folder/r.jsonl", "shooter.kvo"},
+         "wyrmeld battle: cannot write record 'no/such/folder/r.jsonl'\n"},
+        {{"battle"}, "wyrmeld battle: no SLOT given (see 'wyrmeld battle --help')\n"},
+        {{"battle", "-", "-", "-", "-", "-"}, "wyrmeld battle: more than four SLOTs given (see 'wyrmeld battle --help')\n"},
+        {{"battle", "--fast", "shooter.kvo"},
+         "wyrmeld battle: unknown option '--fast' (see 'wyrmeld battle --help')\n"},
+        {{"battle", "--max-ticks", "ten", "shooter.kvo"},
+         "wyrmeld battle: --max-ticks needs a whole number of 0 or more, not 'ten' (see 'wyrmeld battle --help')\n"},
+        {{"battle", "--max-ticks", "-1", "shooter.kvo"},
+         "wyrmeld battle: --max-ticks needs a whole number of 0 or more, not '-1' (see 'wyrmeld battle --help')\n"},
+        {{"battle", "shooter.kvo", "--max-ticks"},
+         "wyrmeld battle: --max-ticks needs a number (see 'wyrmeld battle --help')\n"},
+        {{"battle", "shooter.kvo", "--record"},
+         "wyrmeld battle: --record needs a file name (see 'wyrmeld battle --help')\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.size() > 1 ? c.words[1] : "no words");
+        const RunResult result = RunTool(c.words);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+    // An empty program is a program that does nothing.
+    const RunResult empty = RunTool({"battle", "--quiet", "--max-ticks", "5", "empty.kvo", "talker.kvo"});
+    EXPECT_EQ(empty.status, 0) << empty.err;
+}
+
+TEST_F(BattleCommandTest, HelpAndTheOptionsEnd)
+{
+    const RunResult help = RunTool({"battle", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: wyrmeld battle ", 0), 0u);
+    fs::copy_file("talker.kvo", "--odd.kvo");
+    const RunResult odd = RunTool({"battle", "--quiet", "--max-ticks", "5", "--", "--odd.kvo"});
+    EXPECT_EQ(odd.status, 0) << odd.err;
+    EXPECT_NE(odd.out.find("robot 1: --odd.kvo, survived"), std::string::npos) << odd.out;
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/world/fixture_programs.h"
+
+namespace wyrmeld {
+namespace {
+
+// The .kvo fixtures of tests/data/world/ hold exactly the bytes of their
+// programs. Run with WYRMELD_UPDATE_FIXTURES=1 to write them afresh.
+TEST(FixtureFilesTest, HoldTheirProgramsBytes)
+{
+    const std::filesystem::path directory = std::filesystem::path(WYRMELD_TEST_DATA_DIR) / "world";
+    const bool update = std::getenv("WYRMELD_UPDATE_FIXTURES") != nullptr;
+    for (const world_testing::FixtureFile& fixture : world_testing::FixtureFiles()) {
+        SCOPED_TRACE(fixture.name);
+        const std::filesystem::path path = directory / fixture.name;
+        if (update) {
+            ASSERT_EQ(fixture.program.WriteFile(path.string()), 1);
+        }
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(bytes, fixture.program.Bytes());
+    }
+}
+
+}  // namespace
+}  // namespace wyrmeld

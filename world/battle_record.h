@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "world/battle_driver.h"
+
+namespace wyrmeld {
+
+// The battle record: one JSON object per timer event that ran, written after
+// the event's operations, as one line. It reads the world without moving any
+// cursor.
+//
+//   {"tick":5,"kind":"battle","over":false,"linger":0,
+//    "robots":[{"n":1,"x":20,"y":20,"dir":0,"speed":0,"damage":0,"battery":59000,"pool":30,
+//               "dash":{"power":0,"damage":0,"buffer":100},
+//               "shield":{"power":0,"damage":0,"buffer":200,"on":false},
+//               "cannon":{"power":0,"damage":0,"buffer":100}}],
+//    "shells":[{"id":0,"x":40,"y":20,"heading":0,"power":40,"owner":1}],
+//    "messages":["ROBO( 1)  LINE(   9)  VALUE(1.000000)"],"destroyed":[]}
+//
+// Doubles are written in their shortest form that reads back exactly; a
+// value that is not finite (which the rules never produce) is written null.
+void AppendRecordLine(std::string& out, const EventReport& report, const World& world);
+
+// Small JSON writing pieces shared with the tool's result output.
+void AppendJsonNumber(std::string& out, double value);
+void AppendJsonNumber(std::string& out, std::int64_t value);
+void AppendJsonString(std::string& out, std::string_view text);
+
+}  // namespace wyrmeld
