@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,66 @@ TEST(BattleDriverTest, OneRobotIsDecidedAtOnceAndStillRunsItsProgramUntilTheEnd)
     EXPECT_EQ(calls[1], "winner 3");
     // 46 battle events of 15 trace lines each.
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "message ROBO( 3)  LINE(   5)  VALUE(0.000000)"), 46 * 15);
+}
+
+// A program that traces on every step: each event hands over its own lines
+// and keeps none of the earlier events'.
+TEST(BattleDriverTest, EveryEventHandsOverItsTraceLinesAndKeepsNoOthers)
+{
+    ProgramBuilder flood;
+    flood.Label("top");
+    for (int i = 0; i < 8; ++i)
+        flood.Trace(i);
+    flood.Jump("top");
+    Battle battle({Program(flood), Program(flood), Program(flood), Program(flood)});
+    for (int event = 0; event < 4; ++event)
+        EXPECT_TRUE(battle.driver.RunNextEvent().messages.empty());
+    for (int event = 0; event < 100; ++event) {
+        const EventReport& report = battle.driver.RunNextEvent();
+        EXPECT_GE(report.messages.size(), 4u * 26u);
+        EXPECT_LE(report.messages.size(), 4u * 30u);
+        EXPECT_TRUE(battle.driver.GetWorld().messages.IsEmpty());
+    }
+}
+
+// Programs of random words, most of them request codes and jumps, with
+// random doubles between: whatever they ask, every event runs to its end.
+TEST(BattleDriverTest, HostileProgramsOnlyEverGetAnswers)
+{
+    const std::int32_t codes[] = {4, 7, 50, 52, 53, 100, 134, 140, 200, 204, 205, 206, 300, 301, 303, 304, 400,
+                                  1, 2, 3, 5, 6, 8, 20, 25, 26, 27, 28};
+    std::uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(seed >> 33);
+    };
+    for (int battle = 0; battle < 12; ++battle) {
+        SCOPED_TRACE(battle);
+        std::vector<RobotProgram> slots;
+        for (int slot = 0; slot < 4; ++slot) {
+            ProgramBuilder program;
+            const int words = static_cast<int>(next() % 80);
+            for (int word = 0; word < words; ++word) {
+                const std::uint32_t pick = next();
+                if (pick % 4 == 0) {
+                    double value = 0.0;
+                    const std::uint64_t bits = (static_cast<std::uint64_t>(next()) << 32) | next();
+                    std::memcpy(&value, &bits, sizeof value);
+                    program.Double(pick % 8 == 0 ? value : static_cast<double>(static_cast<int>(next() % 1000) - 500));
+                    continue;
+                }
+                program.Word(pick % 4 == 1 ? static_cast<std::int32_t>(next() % 64) : codes[next() % std::size(codes)]);
+            }
+            slots.push_back(Program(program));
+        }
+        BattleHooks hooks;
+        BattleDriver driver(hooks);
+        driver.Start(FixtureConfig(), slots);
+        for (int event = 0; event < 200 && driver.Running() != BattleTimer::None; ++event) {
+            const EventReport& report = driver.RunNextEvent();
+            EXPECT_LE(report.messages.size(), 4u * 30u);
+        }
+    }
 }
 
 TEST(BattleDriverTest, AllSlotsEmptyRunsFiftyEventsAndTheFiftyFirstDoesNothing)
