@@ -4,75 +4,29 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "tests/support/directories.h"
+#include "tests/support/files.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using wyrmeld::test_support::Lines;
+using wyrmeld::test_support::ReadText;
+using wyrmeld::test_support::RunTool;
+using wyrmeld::test_support::ToolRun;
+using wyrmeld::test_support::WorkingDirectory;
+
 const fs::path kFixtures = fs::path(WYRMELD_TEST_DATA_DIR) / "world";
 const std::string kTalkerLine = "ROBO( 2)  LINE(   3)  VALUE(7.000000)";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-std::string Quoted(std::string_view word)
-{
-    std::string quoted = "'";
-    for (const char c : word) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the tool in the working directory with the given words.
-RunResult RunTool(const std::vector<std::string>& words)
-{
-    std::string command = Quoted(WYRMELD_BINARY);
-    for (const std::string& word : words)
-        command += " " + Quoted(word);
-    command += " >tool.out 2>tool.err </dev/null";
-    const int raw = std::system(command.c_str());
-    RunResult result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = ReadFile("tool.out");
-    result.err = ReadFile("tool.err");
-    return result;
-}
 
 // The number after the prefix in the line that starts with it.
 long long NumberAfter(const std::vector<std::string>& lines, const std::string& prefix)
@@ -90,23 +44,12 @@ class BattleCommandTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previous_ = fs::current_path();
-        directory_ = fs::temp_directory_path() / ("wyrmeld_battle_test_" + std::to_string(::getpid()));
-        fs::remove_all(directory_);
-        fs::create_directories(directory_);
         for (const char* name : {"shooter.kvo", "talker.kvo", "hunter.kvo", "World.Cfg"})
-            fs::copy_file(kFixtures / name, directory_ / name);
-        fs::current_path(directory_);
-    }
-
-    void TearDown() override
-    {
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
+            fs::copy_file(kFixtures / name, directory_.Path() / name);
     }
 
     // The fixture duel; robot 2 is destroyed on tick decidedAt - 1.
-    RunResult Duel(const std::vector<std::string>& options)
+    ToolRun Duel(const std::vector<std::string>& options)
     {
         std::vector<std::string> words = {"battle"};
         words.insert(words.end(), options.begin(), options.end());
@@ -115,13 +58,12 @@ protected:
         return RunTool(words);
     }
 
-    fs::path previous_;
-    fs::path directory_;
+    WorkingDirectory directory_;
 };
 
 TEST_F(BattleCommandTest, PrintsTheTraceLinesThenTheResult)
 {
-    const RunResult result = Duel({});
+    const ToolRun result = Duel({});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const std::vector<std::string> lines = Lines(result.out);
@@ -142,8 +84,8 @@ TEST_F(BattleCommandTest, PrintsTheTraceLinesThenTheResult)
 
 TEST_F(BattleCommandTest, QuietLeavesOutTheTraceLines)
 {
-    const RunResult loud = Duel({});
-    const RunResult quiet = Duel({"--quiet"});
+    const ToolRun loud = Duel({});
+    const ToolRun quiet = Duel({"--quiet"});
     ASSERT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out, loud.out.substr(kTalkerLine.size() + 1));
 }
@@ -154,7 +96,7 @@ TEST_F(BattleCommandTest, JsonGivesTheSameResultAsOneObject)
     const long long decidedAt = NumberAfter(text, "decided: at tick ");
     const std::string firstBattery = text[3].substr(text[3].rfind(' ') + 1);
     const std::string secondBattery = text[4].substr(text[4].rfind(' ') + 1);
-    const RunResult result = Duel({"--json", "--quiet"});
+    const ToolRun result = Duel({"--json", "--quiet"});
     ASSERT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "{\"winner\":1,\"decided\":true,\"decided_at\":" + std::to_string(decidedAt) +
                               ",\"ticks\":" + std::to_string(decidedAt + 49) +
@@ -168,10 +110,10 @@ TEST_F(BattleCommandTest, JsonGivesTheSameResultAsOneObject)
 
 TEST_F(BattleCommandTest, RecordsOneLinePerEventThatRan)
 {
-    const RunResult result = Duel({"--quiet", "--record", "duel.jsonl"});
+    const ToolRun result = Duel({"--quiet", "--record", "duel.jsonl"});
     ASSERT_EQ(result.status, 0) << result.err;
     const long long decidedAt = NumberAfter(Lines(result.out), "decided: at tick ");
-    const std::vector<std::string> record = Lines(ReadFile("duel.jsonl"));
+    const std::vector<std::string> record = Lines(ReadText("duel.jsonl"));
     ASSERT_EQ(record.size(), static_cast<std::size_t>(decidedAt + 49));
     // A robot at its start place, in the record's key order.
     auto robotAt = [](const std::string& n, const std::string& x, const std::string& y) {
@@ -210,11 +152,11 @@ TEST_F(BattleCommandTest, RecordsOneLinePerEventThatRan)
 // The same fixed battle as the world's determinism test, through the tool.
 TEST_F(BattleCommandTest, TheRecordOfAFixedBattleIsAlwaysTheSame)
 {
-    const RunResult result =
+    const ToolRun result =
         RunTool({"battle", "--quiet", "--record", "hunters.jsonl", "hunter.kvo", "hunter.kvo", "hunter.kvo", "hunter.kvo"});
     ASSERT_EQ(result.status, 0) << result.err;
     std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : ReadFile("hunters.jsonl")) {
+    for (const char c : ReadText("hunters.jsonl")) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
     }
@@ -223,18 +165,18 @@ TEST_F(BattleCommandTest, TheRecordOfAFixedBattleIsAlwaysTheSame)
 
 TEST_F(BattleCommandTest, EmptySlotsStillUseUpTheirNumbers)
 {
-    const RunResult result = RunTool({"battle", "--quiet", "-", "-", "shooter.kvo"});
+    const ToolRun result = RunTool({"battle", "--quiet", "-", "-", "shooter.kvo"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(Lines(result.out)[0], "winner: robot 3");
     EXPECT_EQ(Lines(result.out)[1], "decided: at tick 1");
     EXPECT_EQ(Lines(result.out)[2], "ticks: 50");
-    const RunResult none = RunTool({"battle", "--json", "-", "-", "-", "-"});
+    const ToolRun none = RunTool({"battle", "--json", "-", "-", "-", "-"});
     EXPECT_EQ(none.out, "{\"winner\":null,\"decided\":true,\"decided_at\":1,\"ticks\":50,\"robots\":[]}\n");
 }
 
 TEST_F(BattleCommandTest, ABattleThatIsNotDecidedStopsAtTheTickLimit)
 {
-    const RunResult result = RunTool({"battle", "--max-ticks", "30", "talker.kvo", "talker.kvo"});
+    const ToolRun result = RunTool({"battle", "--max-ticks", "30", "talker.kvo", "talker.kvo"});
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 7u) << result.out;
@@ -243,19 +185,19 @@ TEST_F(BattleCommandTest, ABattleThatIsNotDecidedStopsAtTheTickLimit)
     EXPECT_EQ(lines[2], "winner: none");
     EXPECT_EQ(lines[3], "decided: no, stopped at the tick limit of 30");
     EXPECT_EQ(lines[4], "ticks: 30");
-    const RunResult json = RunTool({"battle", "--json", "--quiet", "--max-ticks", "3", "talker.kvo", "talker.kvo"});
+    const ToolRun json = RunTool({"battle", "--json", "--quiet", "--max-ticks", "3", "talker.kvo", "talker.kvo"});
     EXPECT_EQ(json.out.rfind("{\"winner\":null,\"decided\":false,\"decided_at\":null,\"ticks\":3,\"robots\":[{", 0), 0u)
         << json.out;
-    const RunResult zero = RunTool({"battle", "--json", "--max-ticks", "0", "--record", "none.jsonl", "talker.kvo"});
+    const ToolRun zero = RunTool({"battle", "--json", "--max-ticks", "0", "--record", "none.jsonl", "talker.kvo"});
     EXPECT_EQ(zero.out.rfind("{\"winner\":null,\"decided\":false,\"decided_at\":null,\"ticks\":0,", 0), 0u) << zero.out;
-    EXPECT_EQ(ReadFile("none.jsonl"), "");
+    EXPECT_EQ(ReadText("none.jsonl"), "");
 }
 
 TEST_F(BattleCommandTest, ABattleOfRobotSourcesCompilesThemFirst)
 {
     const fs::path sitter = fs::path(WYRMELD_DATA_DIR) / "robots" / "sitter.dna";
-    fs::copy_file(sitter, directory_ / "SITTER.DNA");
-    const RunResult result = RunTool({"battle", "--quiet", "--max-ticks", "10", "SITTER.DNA", "shooter.kvo"});
+    fs::copy_file(sitter, directory_.Path() / "SITTER.DNA");
+    const ToolRun result = RunTool({"battle", "--quiet", "--max-ticks", "10", "SITTER.DNA", "shooter.kvo"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_NE(result.out.find("robot 1: SITTER.DNA, survived"), std::string::npos) << result.out;
@@ -292,23 +234,23 @@ TEST_F(BattleCommandTest, UnusableInputsAreStatusTwoWithOneLineSayingWhat)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.size() > 1 ? c.words[1] : "no words");
-        const RunResult result = RunTool(c.words);
+        const ToolRun result = RunTool(c.words);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.out, "");
     }
     // An empty program is a program that does nothing.
-    const RunResult empty = RunTool({"battle", "--quiet", "--max-ticks", "5", "empty.kvo", "talker.kvo"});
+    const ToolRun empty = RunTool({"battle", "--quiet", "--max-ticks", "5", "empty.kvo", "talker.kvo"});
     EXPECT_EQ(empty.status, 0) << empty.err;
 }
 
 TEST_F(BattleCommandTest, HelpAndTheOptionsEnd)
 {
-    const RunResult help = RunTool({"battle", "--help"});
+    const ToolRun help = RunTool({"battle", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: wyrmeld battle ", 0), 0u);
     fs::copy_file("talker.kvo", "--odd.kvo");
-    const RunResult odd = RunTool({"battle", "--quiet", "--max-ticks", "5", "--", "--odd.kvo"});
+    const ToolRun odd = RunTool({"battle", "--quiet", "--max-ticks", "5", "--", "--odd.kvo"});
     EXPECT_EQ(odd.status, 0) << odd.err;
     EXPECT_NE(odd.out.find("robot 1: --odd.kvo, survived"), std::string::npos) << odd.out;
 }

@@ -2,57 +2,28 @@
 // dictionary lookup, checked by running the built tool.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/directories.h"
+#include "tests/support/files.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using wyrmeld::test_support::ReadText;
+using wyrmeld::test_support::RunTool;
+using wyrmeld::test_support::ToolRun;
+using wyrmeld::test_support::WorkingDirectory;
+using wyrmeld::test_support::WriteText;
+
 const fs::path kShippedDictionary = fs::path(WYRMELD_DATA_DIR) / "Tavrin10.GOD";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, std::string_view text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-std::string Quoted(std::string_view word)
-{
-    std::string quoted = "'";
-    for (const char character : word) {
-        if (character == '\'')
-            quoted += "'\\''";
-        else
-            quoted += character;
-    }
-    return quoted + "'";
-}
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 // Program words as little-endian bytes.
 void PutWord(std::string& bytes, std::int32_t word)
@@ -82,41 +53,19 @@ std::string FireNinetyProgram()
     return bytes;
 }
 
+// Every test runs the tool in a fresh working directory.
 class CompileCommand : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        directory_ = fs::temp_directory_path() / ("wyrmeld-compile-cli-" + std::string(info->name()));
-        fs::remove_all(directory_);
-        fs::create_directories(directory_);
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(directory_, error);
-    }
+    fs::path Path(std::string_view name) const { return directory_.Path() / name; }
 
-    fs::path Path(std::string_view name) const { return directory_ / name; }
-
-    // Runs the tool in the test's directory.
     ToolRun Compile(const std::vector<std::string>& args) const
     {
-        std::string command = "cd " + Quoted(directory_.string()) + " && " + Quoted(WYRMELD_BINARY) + " compile";
-        for (const std::string& arg : args)
-            command += " " + Quoted(arg);
-        command += " >" + Quoted(Path(".out").string()) + " 2>" + Quoted(Path(".err").string());
-        const int raw = std::system(command.c_str());
-        ToolRun run;
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = ReadFile(Path(".out"));
-        run.err = ReadFile(Path(".err"));
-        fs::remove(Path(".out"));
-        fs::remove(Path(".err"));
-        return run;
+        std::vector<std::string> words = {"compile"};
+        words.insert(words.end(), args.begin(), args.end());
+        return RunTool(words);
     }
 
-    fs::path directory_;
+    WorkingDirectory directory_;
 };
 
 TEST_F(CompileCommand, ASuccessfulCompileWritesTheProgramNextToTheSourceAndSaysNothing)
@@ -133,34 +82,34 @@ TEST_F(CompileCommand, ASuccessfulCompileWritesTheProgramNextToTheSourceAndSaysN
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.source);
-        WriteFile(Path(test.source), "# new variables are not reported\nLET A = 1\nFIRE 90\n");
+        WriteText(Path(test.source), "# new variables are not reported\nLET A = 1\nFIRE 90\n");
         const ToolRun run = Compile({"--dictionary", kShippedDictionary.string(), test.source});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "");
         EXPECT_TRUE(fs::exists(Path(test.output)));
     }
-    WriteFile(Path("fire.dna"), "fire 90\n");
+    WriteText(Path("fire.dna"), "fire 90\n");
     EXPECT_EQ(Compile({"--dictionary", kShippedDictionary.string(), "fire.dna"}).status, 0);
-    EXPECT_EQ(ReadFile(Path("fire.kvo")), FireNinetyProgram());
+    EXPECT_EQ(ReadText(Path("fire.kvo")), FireNinetyProgram());
 }
 
 TEST_F(CompileCommand, DashOWritesTheGivenFileOnly)
 {
-    WriteFile(Path("robots/fire.dna"), "FIRE 90\n");
+    WriteText(Path("robots/fire.dna"), "FIRE 90\n");
     const ToolRun run = Compile({"--dictionary", kShippedDictionary.string(), "-o", "out/prog.bin", "robots/fire.dna"});
     // The output folder does not exist: the compiler's own diagnostic.
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "LINE:   0\nMESSAGE:KVOファイルを開けません\nNOTE:   out/prog.bin\n\n");
     fs::create_directories(Path("out"));
     EXPECT_EQ(Compile({"-o", "out/prog.bin", "--dictionary", kShippedDictionary.string(), "robots/fire.dna"}).status, 0);
-    EXPECT_EQ(ReadFile(Path("out/prog.bin")), FireNinetyProgram());
+    EXPECT_EQ(ReadText(Path("out/prog.bin")), FireNinetyProgram());
     EXPECT_FALSE(fs::exists(Path("robots/fire.kvo")));
 }
 
 TEST_F(CompileCommand, BlockFormatPrintsTheLinesAsTheWindowShowsThem)
 {
-    WriteFile(Path("bad.dna"), "LET X = *\nFOO 1\n");
+    WriteText(Path("bad.dna"), "LET X = *\nFOO 1\n");
     const ToolRun run = Compile({"--dictionary", kShippedDictionary.string(), "bad.dna"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
@@ -173,7 +122,7 @@ TEST_F(CompileCommand, BlockFormatPrintsTheLinesAsTheWindowShowsThem)
 
 TEST_F(CompileCommand, GnuFormatPrintsOneLinePerDiagnostic)
 {
-    WriteFile(Path("robots/bad.dna"), "LET X = *\nENDSCAN\n");
+    WriteText(Path("robots/bad.dna"), "LET X = *\nENDSCAN\n");
     const ToolRun run = Compile({"--format", "gnu", "--dictionary", kShippedDictionary.string(), "robots/bad.dna"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
@@ -184,18 +133,18 @@ TEST_F(CompileCommand, GnuFormatPrintsOneLinePerDiagnostic)
 
 TEST_F(CompileCommand, AnExpressionErrorStillWritesTheWholeProgram)
 {
-    WriteFile(Path("warn.dna"), "PRINT A>=1\nFIRE 90\n");
+    WriteText(Path("warn.dna"), "PRINT A>=1\nFIRE 90\n");
     const ToolRun run = Compile({"--dictionary", kShippedDictionary.string(), "--format", "gnu", "warn.dna"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "warn.dna:1: error: 演算子の前に値がありません (no value before the operator): >=\n");
-    const std::string program = ReadFile(Path("warn.kvo"));
+    const std::string program = ReadText(Path("warn.kvo"));
     EXPECT_EQ(program.size(), 12u + 8u + 20u + 8u);
     EXPECT_EQ(program.substr(program.size() - 8), std::string("\x01\0\0\0\0\0\0\0", 8));
 }
 
 TEST_F(CompileCommand, TheSecondPassResolvesForwardJumps)
 {
-    WriteFile(Path("jump.dna"), "GOTO END\nPASS\n*END\n");
+    WriteText(Path("jump.dna"), "GOTO END\nPASS\n*END\n");
     EXPECT_EQ(Compile({"--dictionary", kShippedDictionary.string(), "jump.dna"}).status, 0);
     std::string expected;
     PutWord(expected, 1);
@@ -203,17 +152,17 @@ TEST_F(CompileCommand, TheSecondPassResolvesForwardJumps)
     PutWord(expected, 51);
     PutWord(expected, 1);
     PutWord(expected, 0);
-    EXPECT_EQ(ReadFile(Path("jump.kvo")), expected);
+    EXPECT_EQ(ReadText(Path("jump.kvo")), expected);
 }
 
 TEST_F(CompileCommand, TheDictionaryIsTakenFromTheWorkingDirectoryFirst)
 {
-    WriteFile(Path("Tavrin10.GOD"), "BANG 50\n");
-    WriteFile(Path("bang.dna"), "BANG 90\n");
+    WriteText(Path("Tavrin10.GOD"), "BANG 50\n");
+    WriteText(Path("bang.dna"), "BANG 90\n");
     EXPECT_EQ(Compile({"bang.dna"}).status, 0);
-    EXPECT_EQ(ReadFile(Path("bang.kvo")), FireNinetyProgram());
+    EXPECT_EQ(ReadText(Path("bang.kvo")), FireNinetyProgram());
     // --dictionary wins over the working directory.
-    WriteFile(Path("other.god"), "FIRE 50\n");
+    WriteText(Path("other.god"), "FIRE 50\n");
     const ToolRun run = Compile({"--dictionary", "other.god", "bang.dna"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "LINE:   1\nMESSAGE:未定義のコマンドです\nNOTE:   BANG\n\n");
@@ -221,15 +170,15 @@ TEST_F(CompileCommand, TheDictionaryIsTakenFromTheWorkingDirectoryFirst)
 
 TEST_F(CompileCommand, WithoutALocalDictionaryTheShippedOneIsUsed)
 {
-    WriteFile(Path("fire.dna"), "FIRE 90\n");
+    WriteText(Path("fire.dna"), "FIRE 90\n");
     const ToolRun run = Compile({"fire.dna"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(ReadFile(Path("fire.kvo")), FireNinetyProgram());
+    EXPECT_EQ(ReadText(Path("fire.kvo")), FireNinetyProgram());
 }
 
 TEST_F(CompileCommand, UnusableInputsAndBadUsageGiveStatusTwoAndOneLine)
 {
-    WriteFile(Path("fire.dna"), "FIRE 90\n");
+    WriteText(Path("fire.dna"), "FIRE 90\n");
     fs::create_directories(Path("folder.dna"));
     struct Case {
         std::vector<std::string> args;

@@ -3,24 +3,27 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "tests/support/directories.h"
+#include "tests/support/tool_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+
+using wyrmeld::test_support::RunTool;
+using wyrmeld::test_support::ToolRun;
+using wyrmeld::test_support::WorkingDirectory;
 
 const fs::path kDataDirectory = WYRMELD_DATA_DIR;
 const fs::path kRobotDirectory = kDataDirectory / "robots";
@@ -33,47 +36,6 @@ constexpr double kDefaultTickLimit = 100000;
 // The samples are tuned so that a fight is decided within a few thousand
 // battle ticks; a battle that takes longer means a tactic or World.Cfg broke.
 constexpr double kDecisionBound = 8000;
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::string Quoted(std::string_view word)
-{
-    std::string quoted = "'";
-    for (char c : word) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the tool in the current working directory with the given words.
-RunResult RunTool(const std::vector<std::string>& words)
-{
-    std::string command = Quoted(WYRMELD_BINARY);
-    for (const std::string& word : words)
-        command += " " + Quoted(word);
-    command += " >tool.out 2>tool.err";
-    const int raw = std::system(command.c_str());
-    RunResult result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = ReadFile("tool.out");
-    result.err = ReadFile("tool.err");
-    return result;
-}
 
 // Just enough JSON to read the battle result.
 struct Json {
@@ -217,27 +179,12 @@ private:
 // tool finds there by its bare name can stand in for the shipped data.
 class SamplesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previous_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "wyrmeld-samples-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-        fs::current_path(directory_);
-    }
-    void TearDown() override
-    {
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(directory_, ignored);
-    }
-
     // Compiles data/robots/NAME.dna into the working directory; returns the
     // program's file name.
     std::string CompileSample(const std::string& name)
     {
         const std::string program = name + ".kvo";
-        const RunResult result =
+        const ToolRun result =
             RunTool({"compile", "--dictionary", (kDataDirectory / "Tavrin10.GOD").string(), "-o", program,
                      (kRobotDirectory / (name + ".dna")).string()});
         EXPECT_EQ(result.status, 0) << name << ":\n" << result.out << result.err;
@@ -254,7 +201,7 @@ protected:
                                           (kDataDirectory / "World.Cfg").string()};
         for (const std::string& slot : slots)
             words.push_back(slot == "-" ? slot : CompileSample(slot));
-        const RunResult result = RunTool(words);
+        const ToolRun result = RunTool(words);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         std::optional<Json> parsed = JsonReader(result.out).ReadDocument();
@@ -262,8 +209,7 @@ protected:
         return parsed.value_or(Json{});
     }
 
-    fs::path previous_;
-    fs::path directory_;
+    WorkingDirectory directory_;
 };
 
 TEST_F(SamplesTest, EverySampleCompilesWithoutDiagnostic)

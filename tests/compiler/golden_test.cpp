@@ -5,28 +5,21 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "compiler/compiler.h"
 #include "tests/compiler/disassembly.h"
+#include "tests/support/files.h"
 
 namespace wyrmeld::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGoldenDirectory = fs::path(WYRMELD_TEST_DATA_DIR) / "compiler";
+using test_support::ReadText;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+const fs::path kGoldenDirectory = fs::path(WYRMELD_TEST_DATA_DIR) / "compiler";
 
 // "result N", the listing, then "diagnostics" and the message lines.
 std::string Describe(const fs::path& source)
@@ -62,7 +55,7 @@ TEST(GoldenPrograms, CompileToTheirExpectedListings)
         fs::path expected = source;
         expected.replace_extension(".expected");
         ASSERT_TRUE(fs::exists(expected));
-        EXPECT_EQ(Describe(source), ReadFile(expected));
+        EXPECT_EQ(Describe(source), ReadText(expected));
     }
 }
 

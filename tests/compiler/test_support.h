@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "compiler/compiler.h"
 #include "tests/compiler/disassembly.h"
+#include "tests/support/directories.h"
+#include "tests/support/files.h"
 
 namespace wyrmeld::test {
 
@@ -57,48 +57,8 @@ inline std::vector<std::string> DiagnosticLines(std::int32_t line, std::string_v
     return {"LINE:   " + std::to_string(line), "MESSAGE:" + std::string(message), "NOTE:   " + std::string(note), ""};
 }
 
-inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteText(const std::filesystem::path& path, std::string_view text)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-// A fresh directory that is the working directory while the object lives.
-class WorkingDirectory {
-public:
-    WorkingDirectory()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "wyrmeld-compiler-" + std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& character : name) {
-            if (character == '/')
-                character = '_';
-        }
-        path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-    }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-    ~WorkingDirectory()
-    {
-        std::filesystem::current_path(previous_);
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
-};
+using test_support::ReadBytes;
+using test_support::WorkingDirectory;
+using test_support::WriteText;
 
 }  // namespace wyrmeld::test

@@ -615,21 +615,13 @@ TEST_F(RuntimeDialogTest, StartDuringTheSecondPauseKeepsTheNewPauses) {
 TEST_F(RuntimeDialogTest, StartupTimerShortageShowsTheMessageBox) {
   Choose(1, QStringLiteral("idle.kvo"));
   timers->failing[kStartup] = true;
-  QString text;
-  QString caption;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  test::ModalCatcher catcher([&](QWidget& modal) {
-    auto* box = qobject_cast<QMessageBox*>(&modal);
-    ASSERT_NE(box, nullptr);
-    text = box->text();
-    caption = box->windowTitle();
-    icon = box->icon();
-  });
+  test::MessageBoxShown box;
+  const test::ModalCatcher catcher = test::CatchMessageBox(box);
   dialog->OnStart();
   ASSERT_TRUE(catcher.Caught());
-  EXPECT_EQ(text, QStringLiteral("Not enough timers available for this window."));
-  EXPECT_EQ(caption, QStringLiteral("MDI:Bounce"));
-  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_EQ(box.text, QStringLiteral("Not enough timers available for this window."));
+  EXPECT_EQ(box.caption, QStringLiteral("MDI:Bounce"));
+  EXPECT_EQ(box.icon, QMessageBox::Warning);
   EXPECT_EQ(dialog->StartTimerId(), 0u);
   // The robots are in place, but nothing moves.
   EXPECT_EQ(Robot(1).Dash().X(), 20.0);

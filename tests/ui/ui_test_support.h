@@ -1,11 +1,12 @@
 #pragma once
 
 #include "shell/window_timers.h"
+#include "tests/support/directories.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -106,17 +107,12 @@ class FakeTimers final : public WindowTimers {
   std::deque<std::pair<int, std::function<void()>>> delayed;
 };
 
-// A fresh working directory for one test; the previous one comes back at the end.
+// A fresh working directory for one test, with its paths in Qt's strings; the previous one
+// comes back at the end.
 class WorkingDirectory {
  public:
-  WorkingDirectory() : previous(QDir::currentPath()) {
-    EXPECT_TRUE(directory.isValid());
-    QDir::setCurrent(directory.path());
-  }
-  ~WorkingDirectory() { QDir::setCurrent(previous); }
-
-  QString Path() const { return directory.path(); }
-  QString FilePath(const QString& name) const { return directory.filePath(name); }
+  QString Path() const { return QString::fromStdString(directory.Path().string()); }
+  QString FilePath(const QString& name) const { return QDir(Path()).filePath(name); }
 
   void Write(const QString& name, const QByteArray& contents) const {
     QFile file(FilePath(name));
@@ -129,8 +125,7 @@ class WorkingDirectory {
   }
 
  private:
-  QTemporaryDir directory;
-  QString previous;
+  test_support::WorkingDirectory directory;
 };
 
 // Inspects and closes the next modal window (message box, about box) once it is up. The
@@ -160,5 +155,23 @@ class ModalCatcher {
   };
   std::shared_ptr<State> state;
 };
+
+// What a message box showed.
+struct MessageBoxShown {
+  QString text;
+  QString caption;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Catches the next modal window, which must be a message box, and keeps what it showed.
+inline ModalCatcher CatchMessageBox(MessageBoxShown& shown) {
+  return ModalCatcher([&shown](QWidget& modal) {
+    auto* box = qobject_cast<QMessageBox*>(&modal);
+    ASSERT_NE(box, nullptr);
+    shown.text = box->text();
+    shown.caption = box->windowTitle();
+    shown.icon = box->icon();
+  });
+}
 
 }  // namespace wyrmeld::test
