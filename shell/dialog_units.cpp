@@ -38,9 +38,7 @@ int DialogUnits::X(int horizontalUnits) const { return MulDiv(horizontalUnits, b
 int DialogUnits::Y(int verticalUnits) const { return MulDiv(verticalUnits, base.characterHeight, 8); }
 
 QRect DialogUnits::Rect(int x, int y, int width, int height) const {
-  const int left = X(x);
-  const int top = Y(y);
-  return QRect(left, top, X(x + width) - left, Y(y + height) - top);
+  return QRect(X(x), Y(y), X(width), Y(height));
 }
 
 QSize DialogUnits::Size(int width, int height) const { return QSize(X(width), Y(height)); }

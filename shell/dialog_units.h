@@ -20,8 +20,9 @@ struct DialogBaseUnits {
 DialogBaseUnits MeasureDialogFont(const QFont& font);
 
 // Converts dialog units into pixels: a horizontal unit is a quarter of the average character
-// width, a vertical unit an eighth of the character height. Rectangles convert edge by edge,
-// as the platform does, so neighbouring controls never gain or lose a pixel between them.
+// width, a vertical unit an eighth of the character height. A rectangle's position and size
+// convert apart, as the platform's dialog manager does, so a control's size in pixels does
+// not depend on where it stands.
 class DialogUnits {
  public:
   explicit DialogUnits(DialogBaseUnits base);

@@ -37,7 +37,7 @@ TEST(DialogUnits, MulDivRoundsHalfAwayFromZero) {
   }
 }
 
-TEST(DialogUnits, RectanglesConvertEdgeByEdge) {
+TEST(DialogUnits, PositionAndSizeConvertApart) {
   const DialogUnits units(DialogBaseUnits{6, 13});
   struct Case {
     int x, y, width, height;
@@ -45,11 +45,12 @@ TEST(DialogUnits, RectanglesConvertEdgeByEdge) {
   };
   const Case cases[] = {
       {10, 15, 260, 240, QRect(15, 24, 390, 390)},
-      // Five units are 8 or 9 pixels depending on where they start; neighbours share their
-      // edge, with no gap and no overlap.
+      // A control's size does not depend on where it stands: five units are 8 pixels high
+      // wherever they start (7 units down is 11.375 pixels, 12 units down 19.5).
       {315, 40, 50, 5, QRect(473, 65, 75, 8)},
       {315, 45, 50, 5, QRect(473, 73, 75, 8)},
-      {315, 7, 50, 5, QRect(473, 11, 75, 9)},
+      {315, 7, 50, 5, QRect(473, 11, 75, 8)},
+      {1, 1, 1, 1, QRect(2, 2, 2, 2)},
       {0, 0, 1, 1, QRect(0, 0, 2, 2)},
   };
   for (const Case& test : cases) {
