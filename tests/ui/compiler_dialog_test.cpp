@@ -1,6 +1,7 @@
 #include "compiler/compiler.h"
 #include "compiler_ui/compiler_dialog.h"
 #include "shell/file_selector.h"
+#include "tests/support/files.h"
 #include "ui_test_support.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +28,6 @@ QStringList ListLines(const QListWidget& list) {
     lines.append(list.item(row)->text());
   }
   return lines;
-}
-
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return QByteArray("<missing>");
-  }
-  return file.readAll();
 }
 
 class CompilerDialogTest : public testing::Test {
@@ -178,9 +171,7 @@ TEST_F(CompilerDialogTest, CompileWithoutDiagnosticsWritesTheProgram) {
   EXPECT_EQ(Lines(), (QStringList{"good.dna", "コンパイル終了!!", " "}));
   const CompileResult expected = CompileSource("good.dna", "Tavrin10.GOD");
   ASSERT_FALSE(expected.program.empty());
-  const QByteArray written = ReadFile(directory.FilePath(QStringLiteral("good.kvo")));
-  EXPECT_EQ(written, QByteArray(reinterpret_cast<const char*>(expected.program.data()),
-                                static_cast<qsizetype>(expected.program.size())));
+  EXPECT_EQ(test_support::ReadBytes("good.kvo"), expected.program);
   EXPECT_FALSE(timers->IsRunning(CompilerDialog::kCompileTimer));
 }
 
@@ -233,21 +224,13 @@ TEST_F(CompilerDialogTest, SuccessiveCompilesShowOnlyTheLastRun) {
 TEST_F(CompilerDialogTest, TimerShortageShowsTheMessageBoxAndCompilesNothing) {
   timers->failing[CompilerDialog::kCompileTimer] = true;
   Choose(QStringLiteral("good.dna"));
-  QString text;
-  QString caption;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  test::ModalCatcher catcher([&](QWidget& modal) {
-    auto* box = qobject_cast<QMessageBox*>(&modal);
-    ASSERT_NE(box, nullptr);
-    text = box->text();
-    caption = box->windowTitle();
-    icon = box->icon();
-  });
+  test::MessageBoxShown box;
+  const test::ModalCatcher catcher = test::CatchMessageBox(box);
   dialog->OnCompile();
   ASSERT_TRUE(catcher.Caught());
-  EXPECT_EQ(text, QStringLiteral("Not enough timers available for this window."));
-  EXPECT_EQ(caption, QStringLiteral("MDI:Bounce"));
-  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_EQ(box.text, QStringLiteral("Not enough timers available for this window."));
+  EXPECT_EQ(box.caption, QStringLiteral("MDI:Bounce"));
+  EXPECT_EQ(box.icon, QMessageBox::Warning);
   EXPECT_EQ(Lines(), QStringList{QStringLiteral("コンパイル開始!!")});
   timers->Fire(CompilerDialog::kCompileTimer);
   EXPECT_EQ(Lines(), QStringList{QStringLiteral("コンパイル開始!!")});
