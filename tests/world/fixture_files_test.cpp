@@ -2,11 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/world/fixture_programs.h"
 
 namespace wyrmeld {
@@ -24,9 +23,7 @@ TEST(FixtureFilesTest, HoldTheirProgramsBytes)
         if (update) {
             ASSERT_EQ(fixture.program.WriteFile(path.string()), 1);
         }
-        std::ifstream file(path, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        EXPECT_EQ(bytes, fixture.program.Bytes());
+        EXPECT_EQ(test_support::ReadBytes(path), fixture.program.Bytes());
     }
 }
 

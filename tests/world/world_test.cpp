@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "machine/instructions.h"
+#include "tests/support/directories.h"
 #include "tests/world/world_fixture.h"
 #include "world/world.h"
 
@@ -53,13 +54,13 @@ TEST(WorldTest, AnEmptyWorldIsOverWithNobodyLeft)
 
 TEST(WorldTest, LoadsProgramFilesAndImagesAlike)
 {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "world_test_idle.kvo";
+    const test_support::TemporaryDirectory directory;
+    const std::filesystem::path file = directory.Path() / "idle.kvo";
     ASSERT_EQ(IdleProgram().WriteFile(file.string()), 1);
     World world;
     world.AddRobot(FixtureConfig(), file.string());
     world.AddRobot(FixtureConfig(), IdleProgram().Bytes());
     world.AddRobot(FixtureConfig(), std::vector<std::uint8_t>());  // an empty program loads and idles
-    std::filesystem::remove(file);
     EXPECT_EQ(Names(world.roster), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(world.FindRobot(1)->Control().Image(), IdleProgram().Bytes());
 }
