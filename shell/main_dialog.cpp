@@ -107,7 +107,7 @@ void MainDialog::OnInitDialog() {
 }
 
 bool MainDialog::OnSysCommand(unsigned commandId) {
-  if ((commandId & 0xFFF0u) != kAboutCommand) {
+  if ((commandId & ~0xFu) != kAboutCommand) {
     return false;
   }
   ShowAboutBox();

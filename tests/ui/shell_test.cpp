@@ -1,5 +1,6 @@
 #include "shell/dialog_units.h"
 #include "shell/file_selector.h"
+#include "shell/main_dialog.h"
 #include "ui_test_support.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,33 @@ TEST(FileSelector, TypedTextIsNotASelection) {
 
 namespace wyrmeld {
 namespace {
+
+// A main dialog with nothing of its own: the shell's share of both windows.
+class PlainDialog final : public MainDialog {
+ public:
+  PlainDialog() : MainDialog(Program::Compiler, 10, nullptr, nullptr) {}
+
+ protected:
+  void OnTimer(unsigned) override {}
+};
+
+TEST(MainDialog, SystemCommandsOpenTheAboutBoxOnlyForItsId) {
+  test::TestApplication();
+  PlainDialog dialog;
+  struct Case {
+    unsigned command;
+    bool opens;
+  };
+  // Only the lowest four bits are free: higher bits make another command.
+  const Case cases[] = {{16, true},       {16 | 0xF, true},     {0xF020, false},
+                        {0x10010, false}, {0x80000010u, false}, {0, false}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.command);
+    test::ModalCatcher catcher([](QWidget&) {});
+    EXPECT_EQ(dialog.OnSysCommand(test.command), test.opens);
+    EXPECT_EQ(catcher.Caught(), test.opens);
+  }
+}
 
 TEST(QtWindowTimers, StartReplacesAndStopEnds) {
   test::TestApplication();
