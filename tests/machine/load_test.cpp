@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "machine/program_builder.h"
+#include "tests/support/directories.h"
 
 namespace wyrmeld {
 namespace {
@@ -18,20 +19,7 @@ namespace fs = std::filesystem;
 
 class LoadTCL : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        directory_ = fs::temp_directory_path() /
-                     ("wyrmeld_load_" + std::to_string(::getpid()) + "_" + info->name());
-        fs::create_directories(directory_);
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(directory_, error);
-    }
-
-    std::string PathOf(const std::string& name) const { return (directory_ / name).string(); }
+    std::string PathOf(const std::string& name) const { return (directory_.Path() / name).string(); }
 
     // Loads the path and returns what the load printed.
     std::string Load(ControlParts& machine, const std::string& path, int expected)
@@ -43,7 +31,7 @@ protected:
         return output;
     }
 
-    fs::path directory_;
+    test_support::TemporaryDirectory directory_;
 };
 
 TEST_F(LoadTCL, LoadsAFileAsTheWholeImage)
@@ -86,7 +74,7 @@ TEST_F(LoadTCL, MissingFileCanNotOpen)
 TEST_F(LoadTCL, DirectoryCanNotOpen)
 {
     ControlParts machine;
-    const std::string path = directory_.string();
+    const std::string path = directory_.Path().string();
     EXPECT_EQ(Load(machine, path, -1), "ControlParts::LoadTCL can not open " + path + "\n");
 }
 

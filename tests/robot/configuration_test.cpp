@@ -4,16 +4,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include "tests/support/directories.h"
+#include "tests/support/files.h"
 
 namespace wyrmeld {
 namespace {
@@ -259,26 +259,14 @@ TEST_F(ConfigurationTest, TextEndsAtANulByte)
 
 class ConfigurationFileTest : public ConfigurationTest {
 protected:
-    void SetUp() override
-    {
-        ConfigurationTest::SetUp();
-        directory_ = std::filesystem::temp_directory_path()
-                     / ("wyrmeld_configuration_test_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(directory_);
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(directory_);
-        ConfigurationTest::TearDown();
-    }
     std::string Write(const std::string& name, const std::string& text)
     {
-        const std::filesystem::path path = directory_ / name;
-        std::ofstream(path, std::ios::binary) << text;
+        const std::filesystem::path path = directory_.Path() / name;
+        test_support::WriteText(path, text);
         return path.string();
     }
 
-    std::filesystem::path directory_;
+    test_support::TemporaryDirectory directory_;
 };
 
 TEST_F(ConfigurationFileTest, LoadsAFile)
@@ -298,7 +286,7 @@ TEST_F(ConfigurationFileTest, LoadsAFile)
 
 TEST_F(ConfigurationFileTest, MissingOrUnreadableFileLeavesTheDefaults)
 {
-    const std::string paths[] = {(directory_ / "absent.cfg").string(), directory_.string(), ""};
+    const std::string paths[] = {(directory_.Path() / "absent.cfg").string(), directory_.Path().string(), ""};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         PartsUnderTest parts;

@@ -2,14 +2,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "robot/configuration.h"
+#include "tests/support/directories.h"
+#include "tests/support/files.h"
 
 namespace wyrmeld {
 namespace {
@@ -37,10 +36,10 @@ void SetBuffer(EnergyBuffer& buffer, std::int32_t size, std::int32_t input)
 
 TEST(TankTest, ConstructorConfiguresThePartsButNotThePosition)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path()
-                                       / ("wyrmeld_tank_test_" + std::to_string(::getpid()) + ".cfg");
-    std::ofstream(path) << "Battery:TotalPower 60000\nBattery:OutPutLevel 30\n"
-                           "Dash:TankX 250.5\nDash:TankY 100\nShield:MaxPower 50\n";
+    const test_support::TemporaryDirectory directory;
+    const std::filesystem::path path = directory.Path() / "World.Cfg";
+    test_support::WriteText(path, "Battery:TotalPower 60000\nBattery:OutPutLevel 30\n"
+                                  "Dash:TankX 250.5\nDash:TankY 100\nShield:MaxPower 50\n");
     Tank tank(path.string(), 3);
     std::filesystem::remove(path);
 
