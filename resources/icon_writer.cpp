@@ -14,7 +14,6 @@ int main(int argumentCount, char** arguments) {
   }
   const QString directory = QString::fromLocal8Bit(arguments[1]);
   for (wyrmeld::Program program : {wyrmeld::Program::Runtime, wyrmeld::Program::Compiler}) {
-    const QImage image = wyrmeld::DrawIcon(wyrmeld::kProgramIcon, program);
     const QString name = wyrmeld::ExecutableName(program) + QStringLiteral(".png");
     for (int size : {32, 16}) {
       const QString sizeDirectory = directory + QStringLiteral("/%1x%1").arg(size);
@@ -22,8 +21,8 @@ int main(int argumentCount, char** arguments) {
         std::fprintf(stderr, "wyrmeld_icon_writer: cannot create %s\n", qPrintable(sizeDirectory));
         return 1;
       }
-      const QImage sized =
-          size == 32 ? image : image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      const QImage sized = size == 32 ? wyrmeld::DrawIcon(wyrmeld::kProgramIcon, program)
+                                      : wyrmeld::DrawSmallIcon(wyrmeld::kProgramIcon, program);
       if (!sized.save(sizeDirectory + QLatin1Char('/') + name, "PNG")) {
         std::fprintf(stderr, "wyrmeld_icon_writer: cannot write %s\n", qPrintable(name));
         return 1;

@@ -61,19 +61,18 @@ QImage BlankIcon(QRgb fill) {
 }
 
 // On white: three discs, a green and an olive bar, and three capitals in the discs' colours.
+// Drawn without antialiasing: the program icon keeps to the sixteen colours of the palette.
 QImage DrawProgramIcon(const QString& letters) {
   QImage image = BlankIcon(kProgramIconBackground);
   QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(Qt::NoPen);
   for (int index = 0; index < 3; ++index) {
     painter.setBrush(QColor::fromRgb(kProgramIconDiscs[index]));
     painter.drawEllipse(QRectF(3 + index * 9.5, 2, 7, 7));
   }
-  painter.setRenderHint(QPainter::Antialiasing, false);
   painter.fillRect(QRect(2, 11, 28, 4), QColor::fromRgb(kProgramIconGreenBar));
   painter.fillRect(QRect(2, 16, 28, 3), QColor::fromRgb(kProgramIconOliveBar));
-  painter.setRenderHint(QPainter::Antialiasing, true);
   for (int index = 0; index < 3 && index < letters.size(); ++index) {
     DrawLetter(painter, letters[index], QRectF(2 + index * 10, 21, 8, 9),
                QColor::fromRgb(kProgramIconDiscs[index]), 1.6);
@@ -132,11 +131,15 @@ QImage DrawIcon(int iconId, Program program) {
   return BlankIcon(0x00000000);
 }
 
+QImage DrawSmallIcon(int iconId, Program program) {
+  // Every other pixel, so that no blended colour enters the icon's palette.
+  return DrawIcon(iconId, program).scaled(kIconSize / 2, kIconSize / 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 QIcon MakeIcon(int iconId, Program program) {
-  const QImage image = DrawIcon(iconId, program);
-  QIcon icon(QPixmap::fromImage(image));
+  QIcon icon(QPixmap::fromImage(DrawIcon(iconId, program)));
   if (iconId == kProgramIcon) {
-    icon.addPixmap(QPixmap::fromImage(image.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    icon.addPixmap(QPixmap::fromImage(DrawSmallIcon(iconId, program)));
   }
   return icon;
 }

@@ -30,7 +30,10 @@ inline constexpr QRgb kWinIconLetters = 0xFFFFFF00;
 // program), 153 (WIN) or a robot icon. Unknown numbers give a transparent picture.
 QImage DrawIcon(int iconId, Program program);
 
-// The same picture as an icon; the program icon also carries a 16 by 16 form.
+// The 16 by 16 form of an icon, in the same colours.
+QImage DrawSmallIcon(int iconId, Program program);
+
+// The same picture as an icon; the program icon also carries its 16 by 16 form.
 QIcon MakeIcon(int iconId, Program program);
 
 // The three capitals on a program's icon.

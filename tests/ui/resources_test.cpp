@@ -80,6 +80,45 @@ TEST(Icons, ProgramIconHasDiscsBarsAndTheProgramsLetters) {
   EXPECT_LT(CountPixels(runtime, kProgramIconBackground), 32 * 12);
 }
 
+// The sixteen colours of the standard icon palette.
+bool IsPaletteColour(QRgb pixel) {
+  static constexpr QRgb kPalette[16] = {0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080,
+                                        0xFF008080, 0xFF808080, 0xFFC0C0C0, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00,
+                                        0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
+  for (QRgb colour : kPalette) {
+    if (pixel == colour) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(Icons, ProgramIconAndItsSmallFormUseSixteenColours) {
+  for (Program program : {Program::Runtime, Program::Compiler}) {
+    SCOPED_TRACE(static_cast<int>(program));
+    const QImage large = DrawIcon(kProgramIcon, program);
+    const QImage small = DrawSmallIcon(kProgramIcon, program);
+    ASSERT_EQ(small.size(), QSize(16, 16));
+    for (const QImage* form : {&large, &small}) {
+      SCOPED_TRACE(form->width());
+      int strays = 0;
+      for (int y = 0; y < form->height(); ++y) {
+        for (int x = 0; x < form->width(); ++x) {
+          strays += IsPaletteColour(form->pixel(x, y)) ? 0 : 1;
+        }
+      }
+      EXPECT_EQ(strays, 0);
+    }
+    // The small form keeps the discs and the bars.
+    EXPECT_EQ(small.pixel(0, 0), kProgramIconBackground);
+    EXPECT_GT(CountPixels(small, kProgramIconGreenBar), 0);
+    EXPECT_GT(CountPixels(small, kProgramIconOliveBar), 0);
+    for (QRgb disc : kProgramIconDiscs) {
+      EXPECT_GT(CountPixels(small.copy(0, 0, 16, 5), disc), 0);
+    }
+  }
+}
+
 TEST(Icons, UnknownNumberGivesAnEmptyPicture) {
   const QImage icon = DrawIcon(999, Program::Runtime);
   EXPECT_EQ(icon.size(), QSize(32, 32));
