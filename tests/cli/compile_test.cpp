@@ -126,7 +126,7 @@ TEST_F(CompileCommand, GnuFormatPrintsOneLinePerDiagnostic)
     const ToolRun run = Compile({"--format", "gnu", "--dictionary", kShippedDictionary.string(), "robots/bad.dna"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
-              "robots/bad.dna:1: error: 演算子の前に値がありません (no value before the operator): *\n"
+              "robots/bad.dna:1: error: 演算子の前に値がありません (there is no value before the operator): *\n"
               "robots/bad.dna:2: error: SCANが在りません (there is no SCAN): \n");
     EXPECT_EQ(run.err, "");
 }
@@ -136,7 +136,7 @@ TEST_F(CompileCommand, AnExpressionErrorStillWritesTheWholeProgram)
     WriteText(Path("warn.dna"), "PRINT A>=1\nFIRE 90\n");
     const ToolRun run = Compile({"--dictionary", kShippedDictionary.string(), "--format", "gnu", "warn.dna"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "warn.dna:1: error: 演算子の前に値がありません (no value before the operator): >=\n");
+    EXPECT_EQ(run.out, "warn.dna:1: error: 演算子の前に値がありません (there is no value before the operator): >=\n");
     const std::string program = ReadText(Path("warn.kvo"));
     EXPECT_EQ(program.size(), 12u + 8u + 20u + 8u);
     EXPECT_EQ(program.substr(program.size() - 8), std::string("\x01\0\0\0\0\0\0\0", 8));

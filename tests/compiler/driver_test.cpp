@@ -312,7 +312,7 @@ TEST(Messages, EveryMessageHasItsEnglishMeaning)
         {"IF文が在りません", "there is no IF statement"},
         {"文字に誤りがあります", "there is an error in the characters"},
         {"対応する括弧が在りません", "there is no matching parenthesis"},
-        {"演算子の前に値がありません", "no value before the operator"},
+        {"演算子の前に値がありません", "there is no value before the operator"},
         {"変数が定義されました（Errorではありません）", "a variable was defined (this is not an error)"},
         {"ENDIFが在りません", "there is no ENDIF"},
         {"ENDSCANが在りません", "there is no ENDSCAN"},
