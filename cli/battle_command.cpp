@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/data_files.h"
 #include "compiler/compiler.h"
@@ -59,13 +60,6 @@ struct Options {
     std::vector<std::string> slots;
 };
 
-int UsageError(std::string_view what)
-{
-    std::fprintf(stderr, "wyrmeld battle: %.*s (see 'wyrmeld battle --help')\n", static_cast<int>(what.size()),
-                 what.data());
-    return kBadUsage;
-}
-
 int InputError(std::string_view what)
 {
     std::fprintf(stderr, "wyrmeld battle: %.*s\n", static_cast<int>(what.size()), what.data());
@@ -75,28 +69,18 @@ int InputError(std::string_view what)
 // Parses the words; on an error prints it and returns its status.
 std::optional<int> ParseOptions(std::span<const std::string_view> args, Options& options)
 {
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        // The word after an option is its value.
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= args.size())
-                return std::nullopt;
-            return std::string(args[++i]);
-        };
-        if (optionsEnded || arg == "-" || arg.empty() || arg.front() != '-') {
+    Arguments arguments("battle", args);
+    while (arguments.Next()) {
+        const std::string_view arg = arguments.Word();
+        if (arguments.IsOperand()) {
             if (options.slots.size() == kSlotCount)
-                return UsageError("more than four SLOTs given");
+                return arguments.UsageError("more than four SLOTs given");
             options.slots.emplace_back(arg);
             continue;
         }
         if (arg == "-h" || arg == "--help") {
             std::fputs(kBattleUsage, stdout);
             return kDone;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
         }
         if (arg == "--json") {
             options.json = true;
@@ -107,33 +91,33 @@ std::optional<int> ParseOptions(std::span<const std::string_view> args, Options&
             continue;
         }
         if (arg == "--config") {
-            options.configuration = value();
+            options.configuration = arguments.Value();
             if (!options.configuration)
-                return UsageError("--config needs a file name");
+                return arguments.UsageError("--config needs a file name");
             continue;
         }
         if (arg == "--record") {
-            options.record = value();
+            options.record = arguments.Value();
             if (!options.record)
-                return UsageError("--record needs a file name");
+                return arguments.UsageError("--record needs a file name");
             continue;
         }
         if (arg == "--max-ticks") {
-            const std::optional<std::string> text = value();
+            const std::optional<std::string> text = arguments.Value();
             if (!text)
-                return UsageError("--max-ticks needs a number");
+                return arguments.UsageError("--max-ticks needs a number");
             std::int64_t ticks = 0;
             const char* end = text->data() + text->size();
             const auto [last, error] = std::from_chars(text->data(), end, ticks);
             if (error != std::errc() || last != end || ticks < 0)
-                return UsageError("--max-ticks needs a whole number of 0 or more, not '" + *text + "'");
+                return arguments.UsageError("--max-ticks needs a whole number of 0 or more, not '" + *text + "'");
             options.maxTicks = ticks;
             continue;
         }
-        return UsageError("unknown option '" + std::string(arg) + "'");
+        return arguments.UsageError("unknown option '" + std::string(arg) + "'");
     }
     if (options.slots.empty())
-        return UsageError("no SLOT given");
+        return arguments.UsageError("no SLOT given");
     return std::nullopt;
 }
 

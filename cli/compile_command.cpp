@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/data_files.h"
 #include "compiler/compiler.h"
@@ -43,13 +44,6 @@ struct Options {
     Format format = Format::Block;
     std::optional<std::string> source;
 };
-
-int UsageError(std::string_view what)
-{
-    std::fprintf(stderr, "wyrmeld compile: %.*s (see 'wyrmeld compile --help')\n", static_cast<int>(what.size()),
-                 what.data());
-    return kBadUsage;
-}
 
 bool IsReadableFile(const std::string& path)
 {
@@ -98,56 +92,49 @@ void PrintGnu(const Compiler& compiler, const std::string& source)
 int RunCompile(std::span<const std::string_view> args)
 {
     Options options;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        // The word after an option is its value.
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= args.size())
-                return std::nullopt;
-            return std::string(args[++i]);
-        };
-        if (!optionsEnded && (arg == "-h" || arg == "--help")) {
+    Arguments arguments("compile", args);
+    while (arguments.Next()) {
+        const std::string_view arg = arguments.Word();
+        if (arguments.IsOperand()) {
+            if (options.source)
+                return arguments.UsageError("more than one SOURCE given ('" + *options.source + "', '" +
+                                            std::string(arg) + "')");
+            options.source = std::string(arg);
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
             std::fputs(kCompileUsage, stdout);
             return kDone;
         }
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && arg == "--dictionary") {
-            options.dictionary = value();
+        if (arg == "--dictionary") {
+            options.dictionary = arguments.Value();
             if (!options.dictionary)
-                return UsageError("--dictionary needs a file name");
+                return arguments.UsageError("--dictionary needs a file name");
             continue;
         }
-        if (!optionsEnded && arg == "-o") {
-            options.output = value();
+        if (arg == "-o") {
+            options.output = arguments.Value();
             if (!options.output)
-                return UsageError("-o needs a file name");
+                return arguments.UsageError("-o needs a file name");
             continue;
         }
-        if (!optionsEnded && arg == "--format") {
-            const std::optional<std::string> format = value();
+        if (arg == "--format") {
+            const std::optional<std::string> format = arguments.Value();
             if (!format)
-                return UsageError("--format needs gnu or block");
+                return arguments.UsageError("--format needs gnu or block");
             if (*format == "gnu") {
                 options.format = Format::Gnu;
             } else if (*format == "block") {
                 options.format = Format::Block;
             } else {
-                return UsageError("unknown format '" + *format + "' (use gnu or block)");
+                return arguments.UsageError("unknown format '" + *format + "' (use gnu or block)");
             }
             continue;
         }
-        if (!optionsEnded && arg.size() > 1 && arg.front() == '-')
-            return UsageError("unknown option '" + std::string(arg) + "'");
-        if (options.source)
-            return UsageError("more than one SOURCE given ('" + *options.source + "', '" + std::string(arg) + "')");
-        options.source = std::string(arg);
+        return arguments.UsageError("unknown option '" + std::string(arg) + "'");
     }
     if (!options.source)
-        return UsageError("no SOURCE given");
+        return arguments.UsageError("no SOURCE given");
 
     const std::optional<std::string> dictionary =
         FindDataFile(kDictionaryFileName, options.dictionary ? std::optional<std::string_view>(*options.dictionary)
