@@ -14,8 +14,8 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/data_files.h"
+#include "cli/diagnostic_line.h"
 #include "compiler/compiler.h"
-#include "compiler/messages.h"
 #include "robot/tank.h"
 #include "world/battle_driver.h"
 #include "world/battle_record.h"
@@ -172,12 +172,8 @@ std::optional<int> CompileSlot(const std::string& source, RobotProgram& program)
         return InputError("dictionary '" + std::string(kDictionaryFileName) + "' not found, needed for '" + source +
                           "'");
     CompileResult result = CompileSource(source, *dictionary);
-    for (const Diagnostic& diagnostic : result.diagnostics) {
-        const std::string_view english = message::EnglishMeaning(diagnostic.message);
-        std::fprintf(stderr, "%s:%d: error: %.*s (%.*s): %s\n", source.c_str(), static_cast<int>(diagnostic.line),
-                     static_cast<int>(diagnostic.message.size()), diagnostic.message.data(),
-                     static_cast<int>(english.size()), english.data(), diagnostic.note.c_str());
-    }
+    for (const Diagnostic& diagnostic : result.diagnostics)
+        PrintDiagnosticLine(stderr, source, diagnostic);
     if (result.status != 1)
         return InputError("cannot compile robot source '" + source + "'");
     program.image = std::move(result.program);

@@ -8,8 +8,8 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/data_files.h"
+#include "cli/diagnostic_line.h"
 #include "compiler/compiler.h"
-#include "compiler/messages.h"
 
 namespace wyrmeld::cli {
 namespace {
@@ -79,12 +79,8 @@ void PrintBlock(Compiler& compiler)
 
 void PrintGnu(const Compiler& compiler, const std::string& source)
 {
-    for (const Diagnostic& diagnostic : compiler.DiagnosticRecords()) {
-        const std::string_view english = message::EnglishMeaning(diagnostic.message);
-        std::printf("%s:%d: error: %.*s (%.*s): %s\n", source.c_str(), static_cast<int>(diagnostic.line),
-                    static_cast<int>(diagnostic.message.size()), diagnostic.message.data(),
-                    static_cast<int>(english.size()), english.data(), diagnostic.note.c_str());
-    }
+    for (const Diagnostic& diagnostic : compiler.DiagnosticRecords())
+        PrintDiagnosticLine(stdout, source, diagnostic);
 }
 
 }  // namespace
