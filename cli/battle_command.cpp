@@ -308,9 +308,7 @@ int RunBattle(std::span<const std::string_view> args)
     if (const std::optional<int> status = ParseOptions(args, options))
         return *status;
 
-    const std::optional<std::string_view> given =
-        options.configuration ? std::optional<std::string_view>(*options.configuration) : std::nullopt;
-    std::optional<std::string> configuration = FindDataFile(kConfigurationFileName, given);
+    std::optional<std::string> configuration = FindDataFile(kConfigurationFileName, options.configuration);
     if (!configuration && options.configuration)
         return InputError("cannot read configuration '" + *options.configuration + "'");
     if (!configuration) {

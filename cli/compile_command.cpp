@@ -132,9 +132,7 @@ int RunCompile(std::span<const std::string_view> args)
     if (!options.source)
         return arguments.UsageError("no SOURCE given");
 
-    const std::optional<std::string> dictionary =
-        FindDataFile(kDictionaryFileName, options.dictionary ? std::optional<std::string_view>(*options.dictionary)
-                                                             : std::nullopt);
+    const std::optional<std::string> dictionary = FindDataFile(kDictionaryFileName, options.dictionary);
     if (!dictionary) {
         if (options.dictionary) {
             std::fprintf(stderr, "wyrmeld compile: cannot read dictionary '%s'\n", options.dictionary->c_str());

@@ -26,11 +26,11 @@ std::optional<fs::path> InstalledCopy(std::string_view bareName)
 
 }  // namespace
 
-std::optional<std::string> FindDataFile(std::string_view bareName, std::optional<std::string_view> given)
+std::optional<std::string> FindDataFile(std::string_view bareName, const std::optional<std::string>& given)
 {
     if (given) {
         if (IsRegularFile(fs::path(*given)))
-            return std::string(*given);
+            return *given;
         return std::nullopt;
     }
     if (IsRegularFile(fs::path(bareName)))

@@ -10,6 +10,6 @@ namespace wyrmeld::cli {
 // the command line when there is one (it must exist), else the bare name in
 // the working directory, else the copy installed with the program, else the
 // copy in the source tree the program was built from. nullopt when none exists.
-std::optional<std::string> FindDataFile(std::string_view bareName, std::optional<std::string_view> given);
+std::optional<std::string> FindDataFile(std::string_view bareName, const std::optional<std::string>& given);
 
 }  // namespace wyrmeld::cli
