@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -127,6 +128,18 @@ void MainDialog::ShowTimerShortage() {
   QMessageBox box(QMessageBox::Warning, Text(texts::kTimerShortageCaption), Text(texts::kTimerShortage),
                   QMessageBox::Ok, this);
   box.exec();
+}
+
+void MainDialog::keyPressEvent(QKeyEvent* event) {
+  const bool plain = event->modifiers() == Qt::NoModifier ||
+                     (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  auto* focused = qobject_cast<QPushButton*>(focusWidget());
+  if (enter && plain && focused != nullptr && focused->isEnabled()) {
+    focused->click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 #ifdef Q_OS_WIN

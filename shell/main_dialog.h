@@ -67,6 +67,10 @@ class MainDialog : public QDialog {
   // The message box shown when a timer cannot be started.
   void ShowTimerShortage();
 
+  // Enter presses the push button that has the focus, as a dialog's focused button becomes
+  // its default for the moment; elsewhere Enter goes to the default button, if any.
+  void keyPressEvent(QKeyEvent* event) override;
+
 #ifdef Q_OS_WIN
   bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 #endif

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 namespace wyrmeld {
@@ -161,6 +163,41 @@ TEST(MainDialog, SystemCommandsOpenTheAboutBoxOnlyForItsId) {
     test::ModalCatcher catcher([](QWidget&) {});
     EXPECT_EQ(dialog.OnSysCommand(test.command), test.opens);
     EXPECT_EQ(catcher.Caught(), test.opens);
+  }
+}
+
+// Enter presses the push button that has the focus, as in any dialog, even when the dialog
+// has no default button; elsewhere it goes to the default button, if there is one.
+TEST(MainDialog, EnterPressesTheFocusedButton) {
+  test::TestApplication();
+  for (bool withDefault : {false, true}) {
+    SCOPED_TRACE(withDefault);
+    PlainDialog dialog;
+    auto* list = new QListWidget(&dialog);
+    auto* first = new QPushButton(QStringLiteral("first"), &dialog);
+    auto* second = new QPushButton(QStringLiteral("second"), &dialog);
+    first->setAutoDefault(false);
+    second->setAutoDefault(false);
+    first->setDefault(withDefault);
+    int firstClicks = 0;
+    int secondClicks = 0;
+    QObject::connect(first, &QPushButton::clicked, [&] { ++firstClicks; });
+    QObject::connect(second, &QPushButton::clicked, [&] { ++secondClicks; });
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(firstClicks, withDefault ? 1 : 0);
+    EXPECT_EQ(secondClicks, 0);
+
+    second->setFocus();
+    QTest::keyClick(second, Qt::Key_Return);
+    QTest::keyClick(second, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(secondClicks, 2);
+    EXPECT_EQ(firstClicks, withDefault ? 1 : 0);
+    EXPECT_TRUE(dialog.isVisible());
   }
 }
 
