@@ -17,6 +17,16 @@ bool Contains(double x, double y, double left, double right, double top, double 
     return x >= left && x <= right && y >= top && y <= bottom;
 }
 
+// The value held to [low, high]; equal bounds hold nothing back.
+double WithinBounds(double value, double low, double high)
+{
+    if (low != high && value < low)
+        return low;
+    if (low != high && value > high)
+        return high;
+    return value;
+}
+
 }  // namespace
 
 void EnergyStore::Add(std::int32_t amount)
@@ -78,31 +88,9 @@ double Thrust::Y() const
     return std::cos(angle) * static_cast<double>(amount) / static_cast<double>(divisor);
 }
 
-void BoundedPoint::SetX(double value)
-{
-    if (xmin_ != xmax_ && value < xmin_) {
-        x_ = xmin_;
-        return;
-    }
-    if (xmin_ != xmax_ && value > xmax_) {
-        x_ = xmax_;
-        return;
-    }
-    x_ = value;
-}
+void BoundedPoint::SetX(double value) { x_ = WithinBounds(value, xmin_, xmax_); }
 
-void BoundedPoint::SetY(double value)
-{
-    if (ymin_ != ymax_ && value < ymin_) {
-        y_ = ymin_;
-        return;
-    }
-    if (ymin_ != ymax_ && value > ymax_) {
-        y_ = ymax_;
-        return;
-    }
-    y_ = value;
-}
+void BoundedPoint::SetY(double value) { y_ = WithinBounds(value, ymin_, ymax_); }
 
 void BoundedPoint::SetBounds(double xmin, double ymin, double xmax, double ymax)
 {
