@@ -22,14 +22,6 @@ namespace {
 
 using test::FakeTimers;
 
-QStringList ListLines(const QListWidget& list) {
-  QStringList lines;
-  for (int row = 0; row < list.count(); ++row) {
-    lines.append(list.item(row)->text());
-  }
-  return lines;
-}
-
 class CompilerDialogTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -59,7 +51,7 @@ class CompilerDialogTest : public testing::Test {
     timers->Fire(CompilerDialog::kCompileTimer);
   }
 
-  QStringList Lines() const { return ListLines(*messages); }
+  QStringList Lines() const { return test::ListLines(*messages); }
 
   test::WorkingDirectory directory;
   FakeTimers* timers = nullptr;

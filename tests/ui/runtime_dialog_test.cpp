@@ -114,13 +114,7 @@ class RuntimeDialogTest : public testing::Test {
     return picture.pixel(column, row);
   }
 
-  QStringList Lines() const {
-    QStringList lines;
-    for (int row = 0; row < messages->count(); ++row) {
-      lines.append(messages->item(row)->text());
-    }
-    return lines;
-  }
+  QStringList Lines() const { return test::ListLines(*messages); }
 
   Tank& Robot(int number) {
     Tank* robot = dialog->Driver()->GetWorld().FindRobot(number);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -106,6 +107,15 @@ class FakeTimers final : public WindowTimers {
   TimerHandler handler;
   std::deque<std::pair<int, std::function<void()>>> delayed;
 };
+
+// The texts of the list's lines, top to bottom.
+inline QStringList ListLines(const QListWidget& list) {
+  QStringList lines;
+  for (int row = 0; row < list.count(); ++row) {
+    lines.append(list.item(row)->text());
+  }
+  return lines;
+}
 
 // A fresh working directory for one test, with its paths in Qt's strings; the previous one
 // comes back at the end.
