@@ -1,8 +1,56 @@
 #include "compiler/diagnostic_list.h"
 
+#include <cstddef>
+#include <iterator>
 #include <utility>
 
 namespace wyrmeld {
+
+namespace {
+
+// The position of a cursor, counted from the oldest line. The cursor of an
+// empty list may belong to another list and is not followed.
+std::ptrdiff_t CursorIndex(const std::list<std::string>& lines, std::list<std::string>::const_iterator cursor)
+{
+    if (lines.empty())
+        return 0;
+    return std::distance(lines.begin(), cursor);
+}
+
+}  // namespace
+
+DiagnosticList::DiagnosticList(const DiagnosticList& other) : lines_(other.lines_)
+{
+    cursor_ = std::next(lines_.begin(), CursorIndex(other.lines_, other.cursor_));
+}
+
+DiagnosticList& DiagnosticList::operator=(const DiagnosticList& other)
+{
+    if (this == &other)
+        return *this;
+    lines_ = other.lines_;
+    cursor_ = std::next(lines_.begin(), CursorIndex(other.lines_, other.cursor_));
+    return *this;
+}
+
+DiagnosticList::DiagnosticList(DiagnosticList&& other) noexcept : lines_(std::move(other.lines_))
+{
+    // The moved lines keep their nodes, so the cursor still points at its line.
+    cursor_ = lines_.empty() ? lines_.end() : other.cursor_;
+    other.lines_.clear();
+    other.cursor_ = other.lines_.end();
+}
+
+DiagnosticList& DiagnosticList::operator=(DiagnosticList&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    lines_ = std::move(other.lines_);
+    cursor_ = lines_.empty() ? lines_.end() : other.cursor_;
+    other.lines_.clear();
+    other.cursor_ = other.lines_.end();
+    return *this;
+}
 
 void DiagnosticList::Append(std::string text)
 {

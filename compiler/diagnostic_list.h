@@ -17,6 +17,14 @@ namespace wyrmeld {
 //   }
 class DiagnosticList {
 public:
+    DiagnosticList() = default;
+    // A copy has its own lines, with its cursor on the same position; a move
+    // takes the lines and the cursor and leaves an empty list.
+    DiagnosticList(const DiagnosticList& other);
+    DiagnosticList& operator=(const DiagnosticList& other);
+    DiagnosticList(DiagnosticList&& other) noexcept;
+    DiagnosticList& operator=(DiagnosticList&& other) noexcept;
+
     // Adds a line after the last one; the cursor moves to it.
     void Append(std::string text);
     // Moves the cursor to the oldest line.

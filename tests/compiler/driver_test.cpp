@@ -270,6 +270,52 @@ TEST(DiagnosticList, CursorOperations)
     EXPECT_TRUE(list.Empty());
 }
 
+TEST(DiagnosticList, ACopyHasItsOwnLinesAndCursor)
+{
+    DiagnosticList original;
+    original.Append("one");
+    original.Append("two");
+    original.Append("three");
+    DiagnosticList copy = original;
+    EXPECT_EQ(copy.RemoveCurrent(), 1);
+    EXPECT_EQ(*copy.Current(), "two");
+    EXPECT_EQ(copy.Lines(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(original.Lines(), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(*original.Current(), "three");
+
+    original.First();
+    DiagnosticList assigned;
+    assigned = original;
+    EXPECT_EQ(*assigned.Current(), "one");
+    assigned.Clear();
+    EXPECT_TRUE(assigned.Empty());
+    EXPECT_EQ(original.Size(), 3u);
+
+    // A move takes the cursor along; the emptied list and copies of empty
+    // lists work as new ones.
+    DiagnosticList moved = std::move(original);
+    EXPECT_EQ(*moved.Current(), "one");
+    DiagnosticList emptyCopy = assigned;
+    EXPECT_EQ(emptyCopy.Current(), nullptr);
+    DiagnosticList fromEmpty = std::move(emptyCopy);
+    fromEmpty = DiagnosticList(fromEmpty);
+    EXPECT_EQ(fromEmpty.RemoveCurrent(), -1);
+    fromEmpty.Append("four");
+    EXPECT_EQ(*fromEmpty.Current(), "four");
+}
+
+// The dictionary's variables leave lines behind; a copied compiler empties
+// its own lines when it compiles.
+TEST(DiagnosticList, ACopiedCompilerCompilesOnItsOwn)
+{
+    Compiler original = TestCompiler();
+    ASSERT_FALSE(Lines(original).empty());
+    Compiler copy = original;
+    EXPECT_EQ(CompileTwice(copy, "FIRE 1\n"), 1);
+    EXPECT_TRUE(Lines(copy).empty());
+    EXPECT_EQ(Lines(original), DiagnosticLines(0, message::kVariableDefined, "AREAWIDTH"));
+}
+
 TEST(DiagnosticList, TheWindowDrainsTheLinesOldestFirst)
 {
     Compiler compiler = TestCompiler();
