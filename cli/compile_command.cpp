@@ -57,6 +57,13 @@ bool IsReadableFile(const std::string& path)
     return true;
 }
 
+// True when both names lead to one existing file.
+bool IsSameFile(const std::string& first, const std::string& second)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(first, second, error);
+}
+
 // The window's output name, placed in the directory of the source.
 std::string OutputNextToSource(const std::string& source)
 {
@@ -148,6 +155,12 @@ int RunCompile(std::span<const std::string_view> args)
     }
 
     const std::string output = options.output ? *options.output : OutputNextToSource(*options.source);
+    // Each pass empties its output before it reads the source.
+    if (IsSameFile(output, *options.source)) {
+        std::fprintf(stderr, "wyrmeld compile: the output '%s' would overwrite the source '%s'\n", output.c_str(),
+                     options.source->c_str());
+        return kBadUsage;
+    }
     Compiler compiler(*dictionary);
     compiler.Compile(*options.source, output);
     compiler.Compile(*options.source, output);

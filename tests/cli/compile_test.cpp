@@ -214,6 +214,35 @@ TEST_F(CompileCommand, UnusableInputsAndBadUsageGiveStatusTwoAndOneLine)
     EXPECT_FALSE(fs::exists(Path("folder.kvo")));
 }
 
+// The output is opened before the source is read: an output that is the
+// source itself would empty it, so the tool refuses.
+TEST_F(CompileCommand, AnOutputThatWouldOverwriteTheSourceIsRefused)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string source;
+    };
+    const std::vector<Case> cases = {
+        {{"prog.kvo"}, "prog.kvo"},
+        {{"robots/prog.kvo"}, "robots/prog.kvo"},
+        {{"-o", "fire.dna", "fire.dna"}, "fire.dna"},
+        {{"-o", "./robots/../fire.dna", "fire.dna"}, "fire.dna"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.args.back());
+        WriteText(Path(test.source), "FIRE 90\n");
+        fs::create_directories(Path("robots"));
+        std::vector<std::string> args = {"--dictionary", kShippedDictionary.string()};
+        args.insert(args.end(), test.args.begin(), test.args.end());
+        const ToolRun run = Compile(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);
+        EXPECT_NE(run.err.find(test.source), std::string::npos);
+        EXPECT_EQ(ReadText(Path(test.source)), "FIRE 90\n");
+    }
+}
+
 TEST_F(CompileCommand, HelpDescribesTheCommand)
 {
     const ToolRun run = Compile({"--help"});
