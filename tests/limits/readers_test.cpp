@@ -1,14 +1,17 @@
-// The compiler reads sources and dictionaries from files in blocks of 64 KiB
-// and from memory in one piece. Large generated inputs whose line ends, pieces
-// and zero bytes fall across block boundaries must read alike both ways.
+// The readers take sources, dictionaries and configurations from files in
+// blocks and from memory in one piece. Large generated inputs whose line ends,
+// pieces and zero bytes fall across block boundaries must read alike both ways.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "compiler/compiler.h"
+#include "robot/configuration.h"
+#include "robot/parts.h"
 #include "tests/limits/limits_support.h"
 
 namespace wyrmeld::limits {
@@ -96,6 +99,64 @@ TEST(ReaderLimits, LargeDictionariesReadAlikeFromAFileAndFromMemory)
             EXPECT_EQ(fromFile.Variables()[index].number, fromMemory.Variables()[index].number);
         }
     }
+}
+
+// Every field the parts configuration can set, doubles as their bits.
+std::vector<std::int64_t> ConfiguredFields(const BatteryParts& battery, const DashParts& dash, const ShieldParts& shield,
+                                           const CannonParts& cannon)
+{
+    std::vector<std::int64_t> fields;
+    auto mounting = [&](const Parts& part) {
+        fields.insert(fields.end(), {part.X(), part.Y(), part.Weight(), part.MaxPower(), part.MaxConsumption()});
+    };
+    auto buffer = [&](const EnergyBuffer& energy) { fields.insert(fields.end(), {energy.BufferSize(), energy.InputPower()}); };
+    auto bits = [&](double value) {
+        std::int64_t raw = 0;
+        std::memcpy(&raw, &value, sizeof raw);
+        fields.push_back(raw);
+    };
+    mounting(battery);
+    fields.insert(fields.end(), {battery.Level(), battery.OutPutLevel()});
+    mounting(dash);
+    buffer(dash.Buffer());
+    bits(dash.X());
+    bits(dash.Y());
+    fields.push_back(dash.Direction());
+    mounting(shield);
+    buffer(shield.Buffer());
+    mounting(cannon);
+    buffer(cannon.Buffer());
+    return fields;
+}
+
+TEST(ReaderLimits, LargeConfigurationsReadAlikeFromAFileAndFromMemory)
+{
+    // The file is read in blocks of 4 KiB; keys, values and line ends fall
+    // across their boundaries.
+    const std::vector<std::string> words = {"Battery:TotalPower 6", "Dash:TankX 2.5e1", "Shield:MaxPower -7",
+                                            "Cannon:BufferSize", "Dash:Direction 1e400", "//", " //x", "",
+                                            "Battery:X", "Unknown 9", "Cannon:X 0x1A", "Dash:Y 5kg"};
+    ScratchDirectory directory;
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        const std::string text = GeneratedText(seed, 200 * 1024, words);
+        const std::string path = directory.Write("World.Cfg", text);
+        BatteryParts battery[2];
+        DashParts dash[2];
+        ShieldParts shield[2];
+        CannonParts cannon[2];
+        ResetPreviousConfigurationValue();
+        ReadConfiguration(text, {battery[0], dash[0], shield[0], cannon[0]});
+        const double previousFromMemory = PreviousConfigurationValue();
+        ResetPreviousConfigurationValue();
+        LoadConfiguration(path, {battery[1], dash[1], shield[1], cannon[1]});
+        EXPECT_EQ(PreviousConfigurationValue(), previousFromMemory);
+        EXPECT_EQ(ConfiguredFields(battery[1], dash[1], shield[1], cannon[1]),
+                  ConfiguredFields(battery[0], dash[0], shield[0], cannon[0]));
+        EXPECT_EQ(battery[0].Level(), 6);
+        EXPECT_EQ(shield[0].MaxPower(), -7);
+    }
+    ResetPreviousConfigurationValue();
 }
 
 }  // namespace
