@@ -134,24 +134,6 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view ending)
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadProgram(const std::string& path)
-{
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > kLargestProgram)
-        return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<std::uintmax_t>(file.gcount()) != size)
-        return std::nullopt;
-    return bytes;
-}
-
 bool IsReadableFile(const std::string& path)
 {
     std::error_code error;
@@ -159,6 +141,16 @@ bool IsReadableFile(const std::string& path)
         return false;
     std::ifstream file(path, std::ios::binary);
     return static_cast<bool>(file);
+}
+
+// A program slot must name a readable file that fits the 32-bit program
+// counter. The robot then loads the file itself, so that its bytes are held
+// in memory only once.
+bool IsLoadableProgram(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return !error && size <= kLargestProgram && IsReadableFile(path);
 }
 
 // A robot source is compiled in memory in two passes, as the compiler
@@ -193,8 +185,7 @@ std::optional<int> PrepareSlots(const Options& options, std::vector<RobotProgram
                 return status;
             continue;
         }
-        program.image = ReadProgram(slot);
-        if (!program.image)
+        if (!IsLoadableProgram(slot))
             return InputError("cannot read robot program '" + slot + "'");
     }
     return std::nullopt;

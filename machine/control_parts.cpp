@@ -279,13 +279,20 @@ int ControlParts::LoadTCL(const std::string& path)
     return TakeImage(image);
 }
 
-int ControlParts::LoadImage(std::vector<std::uint8_t> image)
+int ControlParts::LoadImage(std::span<const std::uint8_t> image)
 {
     if (image.size() > kMaxImageSize) {
         Report("ControlParts::LoadTCL can not malloc\n");
         return -1;
     }
-    return TakeImage(image);
+    std::vector<std::uint8_t> copy;
+    try {
+        copy.assign(image.begin(), image.end());
+    } catch (const std::bad_alloc&) {
+        Report("ControlParts::LoadTCL can not malloc\n");
+        return -1;
+    }
+    return TakeImage(copy);
 }
 
 int ControlParts::TakeImage(std::vector<std::uint8_t>& image)

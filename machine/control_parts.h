@@ -69,10 +69,11 @@ public:
     // one-line report on standard output. A failed load leaves the machine as
     // it was.
     int LoadTCL(const std::string& path);
-    // Loads an image held in memory (a program compiled in memory, a test
-    // fixture, a fuzz input). Same effect as a successful LoadTCL; -1 when the
-    // image is too large for the 32-bit program counter.
-    int LoadImage(std::vector<std::uint8_t> image);
+    // Loads a copy of an image held in memory (a program compiled in memory,
+    // a test fixture, a fuzz input). Same effect as a successful LoadTCL; -1,
+    // reported as LoadTCL does, when the image is too large for the 32-bit
+    // program counter or its copy cannot be allocated.
+    int LoadImage(std::span<const std::uint8_t> image);
 
     // Executes exactly one instruction and fills the request (code 0: none).
     void Step(ProgramRequest& request);

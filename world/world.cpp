@@ -127,14 +127,14 @@ int World::AddRobot(const std::string& configurationPath, const std::string& pro
     return 1;
 }
 
-int World::AddRobot(const std::string& configurationPath, std::vector<std::uint8_t> image)
+int World::AddRobot(const std::string& configurationPath, std::span<const std::uint8_t> image)
 {
     std::unique_ptr<Tank> robot(new (std::nothrow) Tank(configurationPath, nextNumber));
     nextNumber = WrapAdd(nextNumber, 1);
     if (robot == nullptr)
         return 1;
     PrepareRobot(*robot);
-    if (robot->Control().LoadImage(std::move(image)) != 1)
+    if (robot->Control().LoadImage(image) != 1)
         return 1;
     Enter(std::move(robot));
     return 1;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,7 +55,7 @@ public:
     int AddRobot(const std::string& configurationPath, const std::string& programPath);
     // The same with a program image held in memory (compiled in memory, a
     // fixture, a fuzz input).
-    int AddRobot(const std::string& configurationPath, std::vector<std::uint8_t> image);
+    int AddRobot(const std::string& configurationPath, std::span<const std::uint8_t> image);
     // The robot with that number, or nullptr; the roster's cursor stays
     // where it was.
     Tank* FindRobot(std::int32_t number);
