@@ -144,13 +144,17 @@ bool IsReadableFile(const std::string& path)
 }
 
 // A program slot must name a readable file that fits the 32-bit program
-// counter. The robot then loads the file itself, so that its bytes are held
-// in memory only once.
-bool IsLoadableProgram(const std::string& path)
+// counter; nullopt when it does, else what is wrong with it. The robot then
+// loads the file itself, so that its bytes are held in memory only once.
+std::optional<std::string> ProgramProblem(const std::string& path)
 {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    return !error && size <= kLargestProgram && IsReadableFile(path);
+    if (error || !IsReadableFile(path))
+        return "cannot read robot program '" + path + "'";
+    if (size > kLargestProgram)
+        return "robot program '" + path + "' is too large to load (more than 2 GiB)";
+    return std::nullopt;
 }
 
 // A robot source is compiled in memory in two passes, as the compiler
@@ -185,8 +189,8 @@ std::optional<int> PrepareSlots(const Options& options, std::vector<RobotProgram
                 return status;
             continue;
         }
-        if (!IsLoadableProgram(slot))
-            return InputError("cannot read robot program '" + slot + "'");
+        if (const std::optional<std::string> problem = ProgramProblem(slot))
+            return InputError(*problem);
     }
     return std::nullopt;
 }

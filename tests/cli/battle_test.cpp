@@ -207,6 +207,9 @@ TEST_F(BattleCommandTest, UnusableInputsAreStatusTwoWithOneLineSayingWhat)
 {
     std::ofstream("empty.kvo").close();
     fs::create_directory("folder.kvo");
+    // Sparse: one byte more than the 32-bit program counter can address.
+    std::ofstream("huge.kvo").close();
+    fs::resize_file("huge.kvo", (std::uintmax_t{1} << 31) + 1);
     struct Case {
         std::vector<std::string> words;
         std::string err;
@@ -214,6 +217,7 @@ TEST_F(BattleCommandTest, UnusableInputsAreStatusTwoWithOneLineSayingWhat)
     const std::vector<Case> cases = {
         {{"battle", "missing.kvo"}, "wyrmeld battle: cannot read robot program 'missing.kvo'\n"},
         {{"battle", "shooter.kvo", "folder.kvo"}, "wyrmeld battle: cannot read robot program 'folder.kvo'\n"},
+        {{"battle", "huge.kvo"}, "wyrmeld battle: robot program 'huge.kvo' is too large to load (more than 2 GiB)\n"},
         {{"battle", "missing.dna"}, "wyrmeld battle: cannot read robot source 'missing.dna'\n"},
         {{"battle", "--config", "missing.cfg", "shooter.kvo"},
          "wyrmeld battle: cannot read configuration 'missing.cfg'\n"},

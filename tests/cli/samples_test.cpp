@@ -45,20 +45,23 @@ struct Json {
     double number = 0;
     std::string text;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    // An object's members as two parallel lists: a vector may hold the
+    // incomplete Json, a pair may not.
+    std::vector<std::string> memberNames;
+    std::vector<Json> memberValues;
 
     const Json& operator[](std::string_view key) const
     {
         static const Json missing;
-        for (const auto& [name, value] : members) {
-            if (name == key)
-                return value;
+        for (std::size_t i = 0; i < memberNames.size(); ++i) {
+            if (memberNames[i] == key)
+                return memberValues[i];
         }
         return missing;
     }
     bool Has(std::string_view key) const
     {
-        return std::any_of(members.begin(), members.end(), [&](const auto& member) { return member.first == key; });
+        return std::find(memberNames.begin(), memberNames.end(), key) != memberNames.end();
     }
 };
 
@@ -129,7 +132,8 @@ private:
                 std::optional<Json> member = ReadValue();
                 if (!member)
                     return std::nullopt;
-                value.members.emplace_back(std::move(*name), std::move(*member));
+                value.memberNames.push_back(std::move(*name));
+                value.memberValues.push_back(std::move(*member));
             } while (Take(','));
             return Take('}') ? std::optional<Json>(value) : std::nullopt;
         }
