@@ -14,6 +14,7 @@
 #include "machine/program_builder.h"
 #include "robot/configuration.h"
 #include "robot/parts.h"
+#include "tests/support/programs.h"
 #include "world/battle_driver.h"
 
 namespace {
@@ -59,26 +60,11 @@ std::vector<std::int64_t> Snapshot(const PartsSet& parts)
 }
 
 // A program that raises every request the arena answers, its arguments
-// taken in turn from a table of ordinary and extreme values.
+// taken in turn from ordinary and extreme values.
 std::vector<std::uint8_t> BusyProgram(int robot)
 {
-    static constexpr std::int32_t kWithArgument[] = {50, 52, 53, 150, 200, 201, 202, 203, 204, 205, 206,
-                                                     300, 301, 302, 303, 304, 305, 306};
-    static constexpr std::int32_t kWithoutArgument[] = {51, 100, 101, 110, 111, 112, 120, 121, 122,
-                                                        130, 131, 132, 133, 134, 140};
     static constexpr double kArguments[] = {100.0, 45.0, -100.0, 1e9, 2147483648.0, 0.0, 360.5, -1e300};
-    wyrmeld::ProgramBuilder program;
-    program.Label("top");
-    std::size_t argument = static_cast<std::size_t>(robot);
-    for (std::int32_t code : kWithArgument) {
-        program.Load(kArguments[argument++ % std::size(kArguments)]).Request(code);
-        for (std::int32_t other : kWithoutArgument)
-            program.Request(other);
-    }
-    program.Load(1000.0).Request(52).ShellScanFirst().Label("shells").ShellScanItem("robots").ShellScanNext("shells");
-    program.Label("robots").Load(1000.0).Request(53).RobotScanFirst().Label("scan").RobotScanItem("done");
-    program.RobotScanNext("scan").Label("done").Trace(robot).Jump("top");
-    return program.Bytes();
+    return wyrmeld::test_programs::BusyProgram(robot, kArguments);
 }
 
 constexpr int kEvents = 60;
