@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/battle_configuration.h"
 #include "cli/commands.h"
 #include "cli/data_files.h"
 #include "cli/diagnostic_line.h"
@@ -45,7 +46,6 @@ constexpr const char* kBattleUsage =
     "exit status: 0 the battle ran, 1 the record could not be written,\n"
     "2 bad usage or an unusable input\n";
 
-constexpr std::string_view kConfigurationFileName = "World.Cfg";
 constexpr std::int64_t kDefaultMaxTicks = 100000;
 constexpr std::size_t kSlotCount = 4;
 // The program counter is a 32-bit offset: larger images cannot load.
@@ -303,15 +303,9 @@ int RunBattle(std::span<const std::string_view> args)
     if (const std::optional<int> status = ParseOptions(args, options))
         return *status;
 
-    std::optional<std::string> configuration = FindDataFile(kConfigurationFileName, options.configuration);
-    if (!configuration && options.configuration)
-        return InputError("cannot read configuration '" + *options.configuration + "'");
-    if (!configuration) {
-        // As in the window: robots then keep their default parts.
-        std::fprintf(stderr, "wyrmeld battle: '%.*s' not found; the robots get default parts\n",
-                     static_cast<int>(kConfigurationFileName.size()), kConfigurationFileName.data());
-        configuration = std::string(kConfigurationFileName);
-    }
+    const std::optional<std::string> configuration = PrepareBattleConfiguration("battle", options.configuration);
+    if (!configuration)
+        return kBadUsage;
 
     std::vector<RobotProgram> programs;
     if (const std::optional<int> status = PrepareSlots(options, programs))

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -111,60 +113,87 @@ double OutOfRangeValue(bool negative, std::string_view integerDigits, std::strin
     return negative ? -magnitude : magnitude;
 }
 
-// Applies one line (one piece of at most 255 characters) to the parts.
-void ApplyLine(std::string_view line, ConfiguredParts& parts)
+// What one line (one piece of at most 255 characters) says: its key, the
+// entry that key sets (none when unknown or too long) and its value, if one
+// reads. Nothing for a line that the reader passes over without reading a
+// value: shorter than two characters, a comment, or no key.
+struct LineReading {
+    std::string_view key;
+    const Key* entry = nullptr;
+    std::optional<double> value;
+};
+
+std::optional<LineReading> ReadLine(std::string_view line)
 {
     // The reader sees a line as a C string: it ends at a NUL byte.
     const std::size_t end = line.find('\0');
     if (end != std::string_view::npos)
         line = line.substr(0, end);
     if (line.size() < 2)
-        return;
+        return std::nullopt;
     if (line[0] == '/' && line[1] == '/')
-        return;
+        return std::nullopt;
 
     const std::size_t keyStart = SkipSpace(line, 0);
     std::size_t keyEnd = keyStart;
     while (keyEnd < line.size() && !IsSpace(line[keyEnd]))
         ++keyEnd;
     if (keyEnd == keyStart)
-        return;
-    const std::string_view key = line.substr(keyStart, keyEnd - keyStart);
+        return std::nullopt;
 
-    double value = previousValue;
-    if (const std::optional<double> read = ReadDecimalPrefix(line.substr(SkipSpace(line, keyEnd)))) {
-        value = *read;
-        previousValue = value;
-    }
-
-    if (key.size() > kConfigurationKeyLength)
-        return;
+    LineReading reading;
+    reading.key = line.substr(keyStart, keyEnd - keyStart);
+    reading.value = ReadDecimalPrefix(line.substr(SkipSpace(line, keyEnd)));
+    if (reading.key.size() > kConfigurationKeyLength)
+        return reading;
     for (const Key& entry : kKeys) {
-        if (entry.name == key) {
-            entry.apply(parts, value);
-            return;
+        if (entry.name == reading.key) {
+            reading.entry = &entry;
+            break;
         }
     }
+    return reading;
+}
+
+// Applies one line to the parts. Every value that reads becomes the previous
+// value, whatever its key; a line without one takes the previous value.
+void ApplyLine(std::string_view line, ConfiguredParts& parts, double& previous)
+{
+    const std::optional<LineReading> reading = ReadLine(line);
+    if (!reading)
+        return;
+    double value = previous;
+    if (reading->value) {
+        value = *reading->value;
+        previous = value;
+    }
+    if (reading->entry != nullptr)
+        reading->entry->apply(parts, value);
 }
 
 // Cuts a stream of text into the reader's lines: up to and including a line
 // end, or 255 characters. A piece of exactly 255 characters followed by its
-// line end is one whole line, so that line end is swallowed.
+// line end is one whole line, so that line end is swallowed. Each piece goes
+// to the sink with the number of the text line it comes from, from 1.
+template <typename Sink>
 class LineSplitter {
 public:
-    explicit LineSplitter(ConfiguredParts parts) : parts_(parts) {}
+    explicit LineSplitter(Sink sink) : sink_(sink) {}
 
     void Feed(std::string_view text)
     {
         for (char c : text) {
             if (swallowLineEnd_) {
                 swallowLineEnd_ = false;
-                if (c == '\n')
+                if (c == '\n') {
+                    ++lineNumber_;
                     continue;
+                }
             }
             piece_[length_++] = c;
             if (c == '\n') {
                 Emit();
+                ++lineNumber_;
                 continue;
             }
             if (length_ == kConfigurationLineLength) {
@@ -183,14 +212,142 @@ public:
 private:
     void Emit()
     {
-        ApplyLine(std::string_view(piece_.data(), length_), parts_);
+        sink_(std::string_view(piece_.data(), length_), lineNumber_);
         length_ = 0;
     }
 
-    ConfiguredParts parts_;
+    Sink sink_;
     std::array<char, kConfigurationLineLength> piece_{};
     std::size_t length_ = 0;
+    std::size_t lineNumber_ = 1;
     bool swallowLineEnd_ = false;
+};
+
+// Feeds the file at path to the splitter; false when it cannot be opened.
+template <typename Sink>
+bool SplitFile(const std::string& path, LineSplitter<Sink>& splitter)
+{
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr)
+        return false;
+    std::array<char, 4096> chunk;
+    for (;;) {
+        const std::size_t read = std::fread(chunk.data(), 1, chunk.size(), file);
+        if (read == 0)
+            break;
+        splitter.Feed(std::string_view(chunk.data(), read));
+    }
+    std::fclose(file);
+    splitter.Finish();
+    return true;
+}
+
+// Applies every line to the parts, with the program's previous value.
+auto PartsSink(ConfiguredParts parts)
+{
+    return [parts](std::string_view line, std::size_t) mutable { ApplyLine(line, parts, previousValue); };
+}
+
+// Collects the problems of one configuration while reading it into parts of
+// its own, with a previous value of its own.
+class ConfigurationChecker {
+public:
+    explicit ConfigurationChecker(std::string_view name) : name_(name), previous_(previousValue) {}
+
+    void operator()(std::string_view line, std::size_t lineNumber)
+    {
+        const std::optional<LineReading> reading = ReadLine(line);
+        if (!reading)
+            return;
+        double value = previous_;
+        if (reading->value) {
+            value = *reading->value;
+            previous_ = value;
+        }
+        if (reading->entry == nullptr) {
+            LineProblem(lineNumber, "unknown key '" + Shown(reading->key) + "'; the line sets nothing");
+            return;
+        }
+        ConfiguredParts parts{battery_, dash_, shield_, cannon_};
+        reading->entry->apply(parts, value);
+        if (!reading->value) {
+            LineProblem(lineNumber, "'" + std::string(reading->key) +
+                                        "' has no value; it takes the last value read, " + Number(value));
+        }
+    }
+
+    void CannotRead(const std::string& reason)
+    {
+        problems_.push_back("cannot read '" + name_ + "' (" + reason + "); every robot gets the default parts");
+    }
+
+    std::vector<std::string> Finish()
+    {
+        if (unlistedLines_ > 0)
+            problems_.push_back(name_ + ": " + std::to_string(unlistedLines_) + " more lines with problems");
+        if (battery_.Level() < 1) {
+            Pointless("Battery:TotalPower is " + std::to_string(battery_.Level()) +
+                      ": every robot's battery is empty, so every robot is destroyed as soon as the battle starts");
+        } else if (battery_.OutPutLevel() < 1) {
+            Pointless("Battery:OutPutLevel is " + std::to_string(battery_.OutPutLevel()) +
+                      ": the battery never feeds the robots' parts, so no robot can move, shield or fire");
+        }
+        if (cannon_.Buffer().InputPower() < 1 || cannon_.Buffer().BufferSize() < 1) {
+            Pointless("Cannon:InputPower is " + std::to_string(cannon_.Buffer().InputPower()) +
+                      " and Cannon:BufferSize " + std::to_string(cannon_.Buffer().BufferSize()) +
+                      ": the cannons never charge, so no robot can fire");
+            return std::move(problems_);
+        }
+        cannon_.SetPower(cannon_.MaxPower());
+        if (cannon_.Consumption() < 1) {
+            Pointless("Cannon:MaxPower is " + std::to_string(cannon_.MaxPower()) + " and Cannon:MaxConsumption " +
+                      std::to_string(cannon_.MaxConsumption()) +
+                      ": shells carry no energy, so no robot can be damaged");
+        }
+        return std::move(problems_);
+    }
+
+private:
+    void LineProblem(std::size_t lineNumber, const std::string& what)
+    {
+        if (listedLines_ == kMostConfigurationLineProblems) {
+            ++unlistedLines_;
+            return;
+        }
+        ++listedLines_;
+        problems_.push_back(name_ + ":" + std::to_string(lineNumber) + ": " + what);
+    }
+
+    void Pointless(const std::string& what) { problems_.push_back(name_ + ": " + what); }
+
+    // A key as a message shows it: control bytes as '?', a long key cut short.
+    static std::string Shown(std::string_view key)
+    {
+        constexpr std::size_t kShownLength = 40;
+        std::string shown;
+        for (char c : key.substr(0, kShownLength))
+            shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+        if (key.size() > kShownLength)
+            shown += "...";
+        return shown;
+    }
+
+    static std::string Number(double value)
+    {
+        std::array<char, 32> text{};
+        const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+        return std::string(text.data(), result.ptr);
+    }
+
+    std::string name_;
+    double previous_;
+    BatteryParts battery_;
+    DashParts dash_;
+    ShieldParts shield_;
+    CannonParts cannon_;
+    std::vector<std::string> problems_;
+    std::size_t listedLines_ = 0;
+    std::size_t unlistedLines_ = 0;
 };
 
 }  // namespace
@@ -249,26 +406,35 @@ std::optional<double> ReadDecimalPrefix(std::string_view text)
 
 void ReadConfiguration(std::string_view text, ConfiguredParts parts)
 {
-    LineSplitter splitter(parts);
+    LineSplitter splitter(PartsSink(parts));
     splitter.Feed(text);
     splitter.Finish();
 }
 
 void LoadConfiguration(const std::string& path, ConfiguredParts parts)
 {
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr)
-        return;
-    LineSplitter splitter(parts);
-    std::array<char, 4096> chunk;
-    for (;;) {
-        const std::size_t read = std::fread(chunk.data(), 1, chunk.size(), file);
-        if (read == 0)
-            break;
-        splitter.Feed(std::string_view(chunk.data(), read));
-    }
-    std::fclose(file);
+    LineSplitter splitter(PartsSink(parts));
+    SplitFile(path, splitter);
+}
+
+std::vector<std::string> CheckConfiguration(std::string_view text, std::string_view name)
+{
+    ConfigurationChecker checker{name};
+    // The splitter takes its sink by value; the checker must see every line itself.
+    LineSplitter splitter([&checker](std::string_view line, std::size_t lineNumber) { checker(line, lineNumber); });
+    splitter.Feed(text);
     splitter.Finish();
+    return checker.Finish();
+}
+
+std::vector<std::string> CheckConfigurationFile(const std::string& path)
+{
+    ConfigurationChecker checker{path};
+    LineSplitter splitter([&checker](std::string_view line, std::size_t lineNumber) { checker(line, lineNumber); });
+    errno = 0;
+    if (!SplitFile(path, splitter))
+        checker.CannotRead(errno != 0 ? std::strerror(errno) : "cannot open it");
+    return checker.Finish();
 }
 
 double PreviousConfigurationValue()

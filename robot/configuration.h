@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "robot/parts.h"
 
@@ -27,6 +28,20 @@ inline constexpr std::size_t kConfigurationKeyLength = 127;
 void LoadConfiguration(const std::string& path, ConfiguredParts parts);
 // The same reader over text held in memory.
 void ReadConfiguration(std::string_view text, ConfiguredParts parts);
+
+// What a player should hear of in a configuration, one line of text each,
+// starting with the name: lines with an unknown key (they set nothing), lines
+// with a known key but no value (they take the previous value), then values
+// that make every battle pointless (an empty battery, no output, cannons that
+// never charge or fire shells without energy). A file that cannot be read is
+// one more line, and its pointless values are those of the default parts.
+// Checking changes nothing the reader keeps: the previous value starts from
+// the one the next load would start from and is left as it was. At most
+// kMostConfigurationLineProblems line problems are listed, then one line
+// counts the rest.
+std::vector<std::string> CheckConfiguration(std::string_view text, std::string_view name);
+std::vector<std::string> CheckConfigurationFile(const std::string& path);
+inline constexpr std::size_t kMostConfigurationLineProblems = 10;
 
 // The longest prefix of text that is a decimal number ([sign] digits
 // [. digits] [e [sign] digits], with digits on at least one side of the

@@ -1,6 +1,7 @@
 #include "runtime_ui/runtime_dialog.h"
 
 #include "resources/icons.h"
+#include "robot/configuration.h"
 #include "runtime_ui/picture_control.h"
 #include "runtime_ui/qt_drawing_context.h"
 #include "shell/file_selector.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace wyrmeld {
@@ -148,6 +150,11 @@ void RuntimeDialog::OnStart() {
     programs[index].file = QFile::encodeName(selectors[index]->SelectedEntryText()).toStdString();
   }
   timerShortage = false;
+  // The window has no place for them: the problems of the file about to be read go to the
+  // standard error of a program started from a terminal.
+  for (const std::string& problem : CheckConfigurationFile(kConfigurationFile)) {
+    std::fprintf(stderr, "tavrin: %s\n", problem.c_str());
+  }
   driver->Start(kConfigurationFile, programs);
   for (int robot = 1; robot <= 4; ++robot) {
     ShowRobotIcon(robot, kRobotIcons[robot - 1]);

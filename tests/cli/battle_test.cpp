@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -246,6 +247,50 @@ TEST_F(BattleCommandTest, UnusableInputsAreStatusTwoWithOneLineSayingWhat)
     // An empty program is a program that does nothing.
     const ToolRun empty = RunTool({"battle", "--quiet", "--max-ticks", "5", "empty.kvo", "talker.kvo"});
     EXPECT_EQ(empty.status, 0) << empty.err;
+}
+
+TEST_F(BattleCommandTest, WarnsOfConfigurationProblemsOnStandardError)
+{
+    const std::string fixture = ReadText("World.Cfg");
+    const std::string empty =
+        "World.Cfg: Battery:TotalPower is 0: every robot's battery is empty, so every robot is destroyed as soon "
+        "as the battle starts";
+    const std::string noShells = "Cannon:MaxPower is 0 and Cannon:MaxConsumption 0: shells carry no energy, so "
+                                 "no robot can be damaged";
+    struct Case {
+        const char* name;
+        std::optional<std::string> configuration;  // none: no World.Cfg in the working directory
+        std::vector<std::string> options;
+        std::string err;  // a regular expression
+    };
+    const std::vector<Case> cases = {
+        {"sound", fixture, {}, ""},
+        {"misspelt", "Battery:TotalPowr 60000\n", {},
+         "wyrmeld battle: World\\.Cfg:1: unknown key 'Battery:TotalPowr'; the line sets nothing\n"
+         "wyrmeld battle: " + empty + "\nwyrmeld battle: World\\.Cfg: " + noShells + "\n"},
+        {"no value", fixture + "Dash:MaxPower\n", {},
+         "wyrmeld battle: World\\.Cfg:[0-9]+: 'Dash:MaxPower' has no value; it takes the last value read, 20\n"},
+        {"empty", "", {}, "wyrmeld battle: " + empty + "\nwyrmeld battle: World\\.Cfg: " + noShells + "\n"},
+        // The shipped copy is sound: only the file read is told.
+        {"fallen back", std::nullopt, {},
+         "wyrmeld battle: no 'World\\.Cfg' in the working directory; reading '/.*/World\\.Cfg'\n"},
+        {"given", std::nullopt, {"--config", "other.cfg"},
+         "wyrmeld battle: other\\.cfg:1: unknown key 'Cannon:Power'; the line sets nothing\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove("World.Cfg");
+        if (c.configuration)
+            wyrmeld::test_support::WriteText("World.Cfg", *c.configuration);
+        wyrmeld::test_support::WriteText("other.cfg", "Cannon:Power 5\n" + fixture);
+        std::vector<std::string> words = {"battle", "--quiet", "--max-ticks", "5"};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        words.push_back("shooter.kvo");
+        const ToolRun result = RunTool(words);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(std::regex_match(result.err, std::regex(c.err))) << result.err;
+        EXPECT_NE(result.out.find("robot 1: shooter.kvo"), std::string::npos) << result.out;
+    }
 }
 
 TEST_F(BattleCommandTest, HelpAndTheOptionsEnd)

@@ -257,6 +257,104 @@ TEST_F(ConfigurationTest, TextEndsAtANulByte)
     EXPECT_EQ(parts.battery.Y(), 7);
 }
 
+// Enough for a battle: energy, output and cannons that charge and fire shells with energy.
+const std::string kPlayable =
+    "Battery:TotalPower 60000\nBattery:OutPutLevel 30\nCannon:MaxPower 100\nCannon:MaxConsumption 40\n";
+
+TEST_F(ConfigurationTest, CheckWarnsOfEachProblem)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> warnings;
+    };
+    const std::string empty = "cfg: Battery:TotalPower is 0: every robot's battery is empty, so every robot is "
+                              "destroyed as soon as the battle starts";
+    const std::string noShells =
+        "cfg: Cannon:MaxPower is 0 and Cannon:MaxConsumption 0: shells carry no energy, so no robot can be damaged";
+    const Case cases[] = {
+        {"playable", kPlayable, {}},
+        {"comments, blank and short lines", "// Battery:TotalPowr 1\n\n  \n\t\n" + kPlayable + "x", {}},
+        {"unknown key", "Battery:TotalPowr 60000\n" + kPlayable,
+         {"cfg:1: unknown key 'Battery:TotalPowr'; the line sets nothing"}},
+        {"misspelt key leaves the battery empty", "Battery:TotalPowr 60000\nBattery:OutPutLevel 30\n"
+                                                   "Cannon:MaxPower 100\nCannon:MaxConsumption 40\n",
+         {"cfg:1: unknown key 'Battery:TotalPowr'; the line sets nothing", empty}},
+        {"keys are case-sensitive", kPlayable + "dash:maxpower 5\n",
+         {"cfg:5: unknown key 'dash:maxpower'; the line sets nothing"}},
+        {"a blank before // is no comment", kPlayable + " //Dash:MaxPower 5\n",
+         {"cfg:5: unknown key '//Dash:MaxPower'; the line sets nothing"}},
+        {"no value", kPlayable + "Dash:MaxPower\n",
+         {"cfg:5: 'Dash:MaxPower' has no value; it takes the last value read, 40"}},
+        {"no number", kPlayable + "Shield:MaxPower 7.5\nDash:MaxPower kg\n",
+         {"cfg:6: 'Dash:MaxPower' has no value; it takes the last value read, 7.5"}},
+        {"unknown key without value", kPlayable + "Dash:Speed\n",
+         {"cfg:5: unknown key 'Dash:Speed'; the line sets nothing"}},
+        {"a value taken over can empty the battery", "Cannon:MaxPower 100\nCannon:MaxConsumption 40\n"
+                                                      "Battery:OutPutLevel -3\nBattery:TotalPower\n",
+         {"cfg:4: 'Battery:TotalPower' has no value; it takes the last value read, -3",
+          "cfg: Battery:TotalPower is -3: every robot's battery is empty, so every robot is destroyed as soon as "
+          "the battle starts"}},
+        {"empty", "", {empty, noShells}},
+        {"garbage", "\x01\x02\x7f\n",
+         {"cfg:1: unknown key '?\?\?'; the line sets nothing", empty, noShells}},
+        {"long key cut short", kPlayable + std::string(60, 'K') + " 1\n",
+         {"cfg:5: unknown key '" + std::string(40, 'K') + "...'; the line sets nothing"}},
+        {"no output", "Battery:TotalPower 60000\nCannon:MaxPower 100\nCannon:MaxConsumption 40\n",
+         {"cfg: Battery:OutPutLevel is 0: the battery never feeds the robots' parts, so no robot can move, shield "
+          "or fire"}},
+        {"cannons that never charge", kPlayable + "Cannon:InputPower 0\n",
+         {"cfg: Cannon:InputPower is 0 and Cannon:BufferSize 200: the cannons never charge, so no robot can fire"}},
+        {"cannons without room", kPlayable + "Cannon:BufferSize -1\n",
+         {"cfg: Cannon:InputPower is 5 and Cannon:BufferSize -1: the cannons never charge, so no robot can fire"}},
+        {"shots that round to nothing", kPlayable + "Cannon:MaxConsumption 1\nCannon:MaxPower 99\n",
+         {"cfg: Cannon:MaxPower is 99 and Cannon:MaxConsumption 1: shells carry no energy, so no robot can be "
+          "damaged"}},
+        // The reader's pieces keep the number of the line they come from.
+        {"a long line counts once", std::string(300, ' ') + "\nBattery:TotalPowr 1\n" + kPlayable,
+         {"cfg:2: unknown key 'Battery:TotalPowr'; the line sets nothing"}},
+        {"a line of exactly 255", "//" + std::string(253, ' ') + "\nBattery:TotalPowr 1\n" + kPlayable,
+         {"cfg:2: unknown key 'Battery:TotalPowr'; the line sets nothing"}},
+        {"the rest of a long line", "//" + std::string(253, ' ') + "Tail 1\n" + kPlayable,
+         {"cfg:1: unknown key 'Tail'; the line sets nothing"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CheckConfiguration(c.text, "cfg"), c.warnings);
+    }
+}
+
+TEST_F(ConfigurationTest, CheckListsTenLineProblemsThenCountsTheRest)
+{
+    std::string text = kPlayable;
+    std::vector<std::string> expected;
+    for (int line = 5; line < 5 + 13; ++line) {
+        text += "Unknown" + std::to_string(line) + " 1\n";
+        if (expected.size() < kMostConfigurationLineProblems)
+            expected.push_back("cfg:" + std::to_string(line) + ": unknown key 'Unknown" + std::to_string(line) +
+                               "'; the line sets nothing");
+    }
+    expected.push_back("cfg: 3 more lines with problems");
+    EXPECT_EQ(CheckConfiguration(text, "cfg"), expected);
+}
+
+TEST_F(ConfigurationTest, CheckChangesNothingTheReaderKeeps)
+{
+    PartsUnderTest first;
+    ReadConfiguration("Unknown 7.5\n", first.Configured());
+    // The check starts from the value the next load would start from ...
+    EXPECT_EQ(CheckConfiguration(kPlayable + "Cannon:InputPower\nDash:MaxPower\n", "cfg"),
+              (std::vector<std::string>{"cfg:5: 'Cannon:InputPower' has no value; it takes the last value read, 40",
+                                        "cfg:6: 'Dash:MaxPower' has no value; it takes the last value read, 40"}));
+    EXPECT_EQ(CheckConfiguration("Dash:MaxPower\n" + kPlayable, "cfg"),
+              (std::vector<std::string>{"cfg:1: 'Dash:MaxPower' has no value; it takes the last value read, 7.5"}));
+    // ... and leaves it as it was.
+    EXPECT_EQ(PreviousConfigurationValue(), 7.5);
+    PartsUnderTest second;
+    ReadConfiguration("Battery:X\n", second.Configured());
+    EXPECT_EQ(second.battery.X(), 7);
+}
+
 class ConfigurationFileTest : public ConfigurationTest {
 protected:
     std::string Write(const std::string& name, const std::string& text)
@@ -293,6 +391,26 @@ TEST_F(ConfigurationFileTest, MissingOrUnreadableFileLeavesTheDefaults)
         LoadConfiguration(path, parts.Configured());
         EXPECT_EQ(parts.Fields(), PartsUnderTest().Fields());
     }
+}
+
+TEST_F(ConfigurationFileTest, CheckReadsTheFileAsTheReaderDoes)
+{
+    std::string text;
+    for (int line = 0; line < 1000; ++line)
+        text += "// comment line " + std::to_string(line) + "\n";
+    text += kPlayable + "Dash:TankZ 250\n";
+    const std::string path = Write("World.Cfg", text);
+    EXPECT_EQ(CheckConfigurationFile(path),
+              std::vector<std::string>{path + ":1005: unknown key 'Dash:TankZ'; the line sets nothing"});
+
+    const std::string absent = (directory_.Path() / "absent.cfg").string();
+    EXPECT_EQ(CheckConfigurationFile(absent),
+              (std::vector<std::string>{
+                  "cannot read '" + absent + "' (No such file or directory); every robot gets the default parts",
+                  absent + ": Battery:TotalPower is 0: every robot's battery is empty, so every robot is destroyed "
+                           "as soon as the battle starts",
+                  absent + ": Cannon:MaxPower is 0 and Cannon:MaxConsumption 0: shells carry no energy, so no "
+                           "robot can be damaged"}));
 }
 
 TEST(ReadDecimalPrefixTest, ReadsTheLongestDecimalPrefix)

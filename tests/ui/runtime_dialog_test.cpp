@@ -606,6 +606,36 @@ TEST_F(RuntimeDialogTest, StartDuringTheSecondPauseKeepsTheNewPauses) {
   EXPECT_EQ(dialog->Driver()->EventsRun(), 1);
 }
 
+TEST_F(RuntimeDialogTest, StartWarnsOfConfigurationProblemsOnStandardError) {
+  struct Case {
+    const char* name;
+    QByteArray configuration;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"sound", kConfiguration, ""},
+      {"misspelt", QByteArray(kConfiguration).replace("TotalPower", "TotalPowr"),
+       "tavrin: World.Cfg:1: unknown key 'Battery:TotalPowr'; the line sets nothing\n"
+       "tavrin: World.Cfg: Battery:TotalPower is 0: every robot's battery is empty, so every robot is destroyed "
+       "as soon as the battle starts\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    directory.Write(QStringLiteral("World.Cfg"), c.configuration);
+    testing::internal::CaptureStderr();
+    dialog->OnStart();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+  }
+  // A missing file is one more line; the robots then get the default parts.
+  QFile::remove(directory.FilePath(QStringLiteral("World.Cfg")));
+  testing::internal::CaptureStderr();
+  dialog->OnStart();
+  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(
+                "tavrin: cannot read 'World.Cfg' (No such file or directory); every robot gets the default parts\n",
+                0),
+            0u);
+}
+
 TEST_F(RuntimeDialogTest, StartupTimerShortageShowsTheMessageBox) {
   Choose(1, QStringLiteral("idle.kvo"));
   timers->failing[kStartup] = true;
