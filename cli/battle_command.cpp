@@ -29,16 +29,17 @@ constexpr const char* kBattleUsage =
     "                      SLOT1 [SLOT2 [SLOT3 [SLOT4]]]\n"
     "\n"
     "Runs one battle without a window, with the runtime window's driver: four\n"
-    "start-up events, then battle events until the 51st event after the battle\n"
-    "is decided. SLOTn is the robot of selector n: a robot program (.kvo), a\n"
-    "robot source (.dna, compiled first), or - for an empty selector.\n"
+    "start-up ticks (the robots charge ten times in each; their programs do not\n"
+    "run yet), then battle ticks until the 51st tick after the battle is decided.\n"
+    "SLOTn is the robot of selector n: a robot program (.kvo), a robot source\n"
+    "(.dna, compiled first), or - for an empty selector.\n"
     "\n"
     "options:\n"
     "  --config FILE     parts configuration (default: World.Cfg in the working\n"
     "                    directory, else the installed copy)\n"
-    "  --max-ticks N     stop after N events even when the battle is not decided\n"
+    "  --max-ticks N     stop after N ticks even when the battle is not decided\n"
     "                    (default 100000)\n"
-    "  --record FILE     write the battle record: one JSON object per event\n"
+    "  --record FILE     write the battle record: one JSON object per tick\n"
     "  --json            print the result as one JSON object\n"
     "  --quiet           do not print the robots' trace lines\n"
     "  -h, --help        show this help\n"
@@ -245,6 +246,9 @@ void PrintText(const BattleOutcome& outcome)
         std::string fate = "survived";
         if (robot.destroyedAt)
             fate = "destroyed at tick " + std::to_string(*robot.destroyedAt);
+        // Shells fly on after the decision and may still destroy the winner.
+        if (robot.destroyedAt && outcome.decided && *robot.destroyedAt >= outcome.decidedAt)
+            fate += ", after the decision";
         std::printf("robot %d: %s, %s, damage %d, battery %d\n", static_cast<int>(robot.number), robot.file.c_str(),
                     fate.c_str(), static_cast<int>(robot.damage), static_cast<int>(robot.battery));
     }

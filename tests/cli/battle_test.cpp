@@ -293,6 +293,43 @@ TEST_F(BattleCommandTest, WarnsOfConfigurationProblemsOnStandardError)
     }
 }
 
+TEST_F(BattleCommandTest, AWinnerDestroyedAfterTheDecisionIsToldSo)
+{
+    // Robot 2, below robot 1, fires back but waits after each shot, so its last shells are
+    // still in flight when robot 1 destroys it; one lands in the tick of the decision, the
+    // other three ticks later.
+    wyrmeld::test_support::WriteText("first.dna", "CANNON 100\n*LOOP\n  FIRE 270\nGOTO LOOP\n");
+    wyrmeld::test_support::WriteText("World.Cfg", "Battery:TotalPower 60000\nBattery:OutPutLevel 1000\n"
+                                                  "Cannon:MaxPower 100\nCannon:MaxConsumption 100\n"
+                                                  "Cannon:BufferSize 200\nCannon:InputPower 10\n");
+    struct Case {
+        int wait;
+        std::string winnerLine;
+    };
+    const Case cases[] = {
+        {10, "robot 1: first\\.dna, destroyed at tick 61, after the decision, damage 100, battery [0-9]+"},
+        {30, "robot 1: first\\.dna, destroyed at tick 64, after the decision, damage 100, battery [0-9]+"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        wyrmeld::test_support::WriteText("second.dna", "CANNON 100\n*LOOP\n  FIRE 90\n  LET I = 0\n*WAIT\n"
+                                                       "  LET I = I + 1\n  IF I < " +
+                                                           std::to_string(c.wait) +
+                                                           "\n    GOTO WAIT\n  ENDIF\nGOTO LOOP\n");
+        const ToolRun result = RunTool({"battle", "--quiet", "first.dna", "second.dna"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::vector<std::string> lines = Lines(result.out);
+        ASSERT_EQ(lines.size(), 5u) << result.out;
+        EXPECT_EQ(lines[0], "winner: robot 1");
+        EXPECT_EQ(lines[1], "decided: at tick 61");
+        EXPECT_TRUE(std::regex_match(lines[3], std::regex(c.winnerLine))) << lines[3];
+        // The loser went before the decision: its line says nothing more.
+        EXPECT_TRUE(std::regex_match(lines[4], std::regex("robot 2: second\\.dna, destroyed at tick 60, damage 100, "
+                                                          "battery [0-9]+")))
+            << lines[4];
+    }
+}
+
 TEST_F(BattleCommandTest, HelpAndTheOptionsEnd)
 {
     const ToolRun help = RunTool({"battle", "--help"});
