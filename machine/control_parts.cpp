@@ -1,6 +1,8 @@
 #include "machine/control_parts.h"
 
+#include <algorithm>
 #include <bit>
+#include <climits>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -141,9 +143,173 @@ inline void ControlParts::PopFrame(ProgramRequest& request)
     accumulator_ = PopOperation(frame.op, frame.value, accumulator_);
 }
 
+// The step of an instruction that lies wholly inside the image: every
+// operand is a plain load and the counter moves without wrapping. Each case
+// does exactly what the checked path does for the same bytes, down to the
+// counter's last item size. An instruction that runs past the end of the
+// image is left to the checked path; nothing has changed when it is.
+[[gnu::always_inline]] inline bool ControlParts::StepInside(ProgramRequest& request)
+{
+    const std::uint8_t* const code = image_.data();
+    std::int32_t at = counter_.value;
+    const auto load = [&](auto& item) {
+        std::memcpy(&item, code + at, sizeof item);
+        at += static_cast<std::int32_t>(sizeof item);
+    };
+    const auto fits = [&](std::int32_t bytes) { return bytes <= insideEnd_ - at; };
+    // The bytes of a value operand: its kind word and a variable number or a constant.
+    const auto valueSize = [&](std::int32_t offset) {
+        std::int32_t kind;
+        std::memcpy(&kind, code + at + offset, sizeof kind);
+        return kind == static_cast<std::int32_t>(ValueKind::Variable) ? 8 : 12;
+    };
+    // A value operand: its last item is the variable number (4 bytes) or the constant (8).
+    const auto value = [&](std::int32_t& last) {
+        std::int32_t kind;
+        load(kind);
+        if (kind == static_cast<std::int32_t>(ValueKind::Variable)) {
+            std::int32_t number;
+            load(number);
+            last = 4;
+            return variables_.Get(number);
+        }
+        double constant;
+        load(constant);
+        last = 8;
+        return constant;
+    };
+    // A jump whose target word is at `at`: taken to a valid target, or left on the target word.
+    const auto jump = [&](bool taken) {
+        std::int32_t target;
+        std::memcpy(&target, code + at, sizeof target);
+        counter_.step = 4;
+        if (!taken) {
+            counter_.value = at + 4;
+            return;
+        }
+        counter_.value = at;
+        counter_.Set(target);
+    };
+    std::int32_t opcode;
+    load(opcode);
+    std::int32_t last = 4;
+    switch (static_cast<Opcode>(opcode)) {
+    case Opcode::Jump:
+        if (!fits(4))
+            return false;
+        jump(true);
+        return true;
+    case Opcode::JumpIfZero:
+        if (!fits(4))
+            return false;
+        jump(ToInt32(accumulator_) == 0);
+        return true;
+    case Opcode::ShellScanFirst:
+        shellEntries_.First();
+        break;
+    case Opcode::ShellScanItem:
+    case Opcode::ShellScanNext:
+    case Opcode::RobotScanItem:
+    case Opcode::RobotScanNext:
+        // Rare enough to share the checked path's code, which reads the same bytes.
+        counter_.value = at;
+        counter_.step = 4;
+        StepScan(static_cast<Opcode>(opcode), request);
+        return true;
+    case Opcode::RobotScanFirst:
+        robotEntries_.First();
+        break;
+    case Opcode::Store: {
+        if (!fits(4))
+            return false;
+        std::int32_t number;
+        load(number);
+        variables_.Set(number, accumulator_);
+        break;
+    }
+    case Opcode::Apply: {
+        if (!fits(8) || !fits(4 + valueSize(4)))
+            return false;
+        std::int32_t op;
+        load(op);
+        const double right = value(last);
+        accumulator_ = ApplyOperation(op, accumulator_, right);
+        break;
+    }
+    case Opcode::Load:
+        if (!fits(4) || !fits(valueSize(0)))
+            return false;
+        accumulator_ = value(last);
+        break;
+    case Opcode::Push: {
+        if (!fits(8))
+            return false;
+        std::int32_t kind;
+        std::int32_t op;
+        load(kind);
+        load(op);
+        if (depth_ < kMaxDepth) {
+            stack_[depth_++] = {accumulator_, kind, op};
+            accumulator_ = 0.0;
+        }
+        break;
+    }
+    case Opcode::Pop:
+        PopFrame(request);
+        break;
+    case Opcode::Trace:
+        if (!fits(4))
+            return false;
+        request.code = opcode;
+        load(request.line);
+        request.argument = accumulator_;
+        break;
+    default:
+        if (IsRequestWithArgument(opcode)) {
+            request.code = opcode;
+            request.argument = accumulator_;
+        } else if (IsRequestWithoutArgument(opcode)) {
+            request.code = opcode;
+        }
+        break;
+    }
+    counter_.value = at;
+    counter_.step = last;
+    return true;
+}
+
+// The scan instructions, with the counter on their target word.
+void ControlParts::StepScan(Opcode opcode, ProgramRequest& request)
+{
+    switch (opcode) {
+    case Opcode::ShellScanItem:
+        ScanItem(shellEntries_, request, static_cast<std::int32_t>(RequestCode::ShellDetails));
+        return;
+    case Opcode::ShellScanNext:
+        ScanNext(shellEntries_);
+        return;
+    case Opcode::RobotScanItem:
+        ScanItem(robotEntries_, request, static_cast<std::int32_t>(RequestCode::RobotDetails));
+        return;
+    case Opcode::RobotScanNext:
+        ScanNext(robotEntries_);
+        return;
+    default:
+        return;
+    }
+}
+
 void ControlParts::Step(ProgramRequest& request)
 {
     request = ProgramRequest{};
+    if (counter_.value >= 0 && counter_.value <= insideEnd_ - 4 && StepInside(request))
+        return;
+    StepChecked(request);
+}
+
+// Every operand read checked: the step near or past the end of the image.
+void ControlParts::StepChecked(ProgramRequest& request)
+{
     // Past the end of the image: one idle step, then the program restarts at offset 0.
     if (counter_.value > counter_.upper) {
         counter_.value = counter_.lower;
@@ -299,6 +465,9 @@ int ControlParts::TakeImage(std::vector<std::uint8_t>& image)
 {
     image_ = std::move(image);
     counter_.upper = static_cast<std::int32_t>(static_cast<std::int64_t>(image_.size()) - 1);
+    // Short of the counter's 2^31 limit, so that the plain path never wraps it.
+    const std::int64_t usable = std::min<std::int64_t>(static_cast<std::int64_t>(image_.size()), INT32_MAX - 32);
+    insideEnd_ = std::endian::native == std::endian::little ? static_cast<std::int32_t>(usable) : 0;
     if (counter_.upper >= 0 && counter_.lower <= 0)
         counter_.value = 0;
     return 1;

@@ -100,6 +100,10 @@ public:
     const CursorList<std::string>& RobotEntries() const { return robotEntries_; }
 
 private:
+    bool StepInside(ProgramRequest& request);
+    void StepScan(Opcode opcode, ProgramRequest& request);
+    // Kept out of line so that the plain path's step stays small.
+    [[gnu::noinline]] void StepChecked(ProgramRequest& request);
     std::int32_t PeekWord() const;
     std::int32_t ReadWord();
     double ReadDouble();
@@ -118,6 +122,8 @@ private:
     std::vector<std::uint8_t> image_;
     Frame stack_[kMaxDepth]{};
     int depth_ = 0;
+    // The end of the bytes StepInside reads with plain loads (0: none).
+    std::int32_t insideEnd_ = 0;
     double accumulator_ = 0.0;
 };
 

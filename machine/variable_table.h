@@ -31,11 +31,7 @@ public:
             slot->value = value;
             return;
         }
-        if (2 * (order_.size() + 1) > slots_.size())
-            Grow();
-        Slot& slot = slots_[Probe(number)];
-        slot = {number, true, value};
-        order_.push_back(number);
+        Create(number, value);
     }
 
     std::size_t Size() const { return order_.size(); }
@@ -49,6 +45,17 @@ public:
     }
 
 private:
+    // Out of line: a variable is created once and then read and written many
+    // times, and the step's code stays small without it.
+    [[gnu::noinline]] void Create(std::int32_t number, double value)
+    {
+        if (2 * (order_.size() + 1) > slots_.size())
+            Grow();
+        Slot& slot = slots_[Probe(number)];
+        slot = {number, true, value};
+        order_.push_back(number);
+    }
+
     struct Slot {
         std::int32_t number = 0;
         bool used = false;

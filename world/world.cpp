@@ -168,7 +168,9 @@ void World::StepPrograms()
     do {
         Tank& robot = **roster.Data();
         robot.Control().Step(request);
-        HandleRequest(robot, request);
+        // Most steps raise no request; code 0 would be answered with nothing anyway.
+        if (request.code != 0)
+            HandleRequest(robot, request);
     } while (roster.Next() == 1);
 }
 

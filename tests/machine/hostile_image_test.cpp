@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -142,6 +144,101 @@ TEST(HostileImages, EveryInstructionTruncatedAtEveryLength)
             const std::string listing = Disassemble(image);
             const bool partial = length > 0 && length < bytes.size();
             EXPECT_EQ(listing.find("(truncated)") != std::string::npos, partial) << listing;
+        }
+    }
+}
+
+// What a step leaves behind, for comparing two machines.
+struct MachineState {
+    double accumulator;
+    std::int32_t counter;
+    std::int32_t step;
+    std::vector<ControlParts::Frame> stack;
+    std::vector<std::pair<std::int32_t, double>> variables;
+    std::int32_t code;
+    double argument;
+    std::int32_t line;
+    std::int32_t flag;
+};
+
+MachineState StateAfterStep(ControlParts& machine)
+{
+    ProgramRequest request;
+    machine.Step(request);
+    MachineState state{machine.Accumulator(), machine.Counter().value, machine.Counter().step, {}, {}, request.code,
+                       request.argument, request.line, request.flag};
+    state.stack.assign(machine.Stack().begin(), machine.Stack().end());
+    machine.Variables().ForEach([&](std::int32_t number, double value) { state.variables.emplace_back(number, value); });
+    return state;
+}
+
+void ExpectSameState(const MachineState& cut, const MachineState& padded)
+{
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(cut.accumulator), std::bit_cast<std::uint64_t>(padded.accumulator));
+    EXPECT_EQ(cut.counter, padded.counter);
+    EXPECT_EQ(cut.step, padded.step);
+    ASSERT_EQ(cut.stack.size(), padded.stack.size());
+    for (std::size_t index = 0; index < cut.stack.size(); ++index) {
+        EXPECT_EQ(cut.stack[index].kind, padded.stack[index].kind);
+        EXPECT_EQ(cut.stack[index].op, padded.stack[index].op);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(cut.stack[index].value),
+                  std::bit_cast<std::uint64_t>(padded.stack[index].value));
+    }
+    EXPECT_EQ(cut.variables, padded.variables);
+    EXPECT_EQ(cut.code, padded.code);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(cut.argument), std::bit_cast<std::uint64_t>(padded.argument));
+    EXPECT_EQ(cut.line, padded.line);
+    EXPECT_EQ(cut.flag, padded.flag);
+}
+
+// Bytes past the end read as zero: an instruction cut inside its last item
+// (each read still starting inside the image, on the checked path) must act
+// exactly as the same bytes followed by real zeros (read with plain loads).
+TEST(HostileImages, InstructionCutInItsLastItemActsAsIfZerosFollowed)
+{
+    struct Case {
+        ProgramBuilder instruction;
+        std::size_t lastItem;
+    };
+    const Case cases[] = {
+        {ProgramBuilder().Jump(8), 4},
+        {ProgramBuilder().JumpIfZero(0x01020304), 4},
+        {ProgramBuilder().ShellScanItem(0x0108), 4},
+        {ProgramBuilder().RobotScanNext(0x0108), 4},
+        {ProgramBuilder().Store(0x01020304), 4},
+        {ProgramBuilder().Apply(Operator::Multiply, -1234.5678), 8},
+        {ProgramBuilder().ApplyVariable(Operator::Add, 0x01020301), 4},
+        {ProgramBuilder().Load(0.1), 8},
+        {ProgramBuilder().LoadVariable(0x7f000001), 4},
+        {ProgramBuilder().Push(kOperatorFrame, 0x0b0b0b0b), 4},
+        {ProgramBuilder().Trace(0x04030201), 4},
+    };
+    for (const Case& test : cases) {
+        // A prefix that leaves a frame, a variable and an accumulator behind.
+        ProgramBuilder prefix;
+        prefix.Load(2.5).Store(0x01020301).Push(kOperatorFrame, Operator::Add).Load(3.25);
+        std::vector<std::uint8_t> whole = prefix.Bytes();
+        const std::size_t prefixSteps = 4;
+        const std::vector<std::uint8_t> bytes = test.instruction.Bytes();
+        whole.insert(whole.end(), bytes.begin(), bytes.end());
+        for (std::size_t cutBytes = 1; cutBytes < test.lastItem; ++cutBytes) {
+            SCOPED_TRACE(testing::Message() << "opcode " << int{bytes[0]} << " cut by " << cutBytes);
+            std::vector<std::uint8_t> cut(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(cutBytes));
+            std::vector<std::uint8_t> padded = cut;
+            padded.resize(padded.size() + cutBytes + 32, 0);
+            ControlParts cutMachine;
+            ControlParts paddedMachine;
+            for (ControlParts* machine : {&cutMachine, &paddedMachine}) {
+                machine->AddShellEntry("17");
+                machine->AddRobotEntry(3);
+                machine->AddRobotEntry(4);
+            }
+            ASSERT_EQ(cutMachine.LoadImage(cut), 1);
+            ASSERT_EQ(paddedMachine.LoadImage(padded), 1);
+            for (std::size_t step = 0; step <= prefixSteps; ++step) {
+                SCOPED_TRACE(step);
+                ExpectSameState(StateAfterStep(cutMachine), StateAfterStep(paddedMachine));
+            }
         }
     }
 }
