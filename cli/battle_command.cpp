@@ -375,7 +375,6 @@ int RunBattle(std::span<const std::string_view> args)
         PrintJson(outcome);
     else
         PrintText(outcome);
-    std::fflush(stdout);
     return status;
 }
 

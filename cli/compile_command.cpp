@@ -4,11 +4,14 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <variant>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/data_files.h"
 #include "cli/diagnostic_line.h"
+#include "cli/input_file.h"
+#include "cli/output_file.h"
 #include "compiler/compiler.h"
 
 namespace wyrmeld::cli {
@@ -45,25 +48,6 @@ struct Options {
     std::optional<std::string> source;
 };
 
-bool IsReadableFile(const std::string& path)
-{
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    std::fclose(file);
-    return true;
-}
-
-// True when both names lead to one existing file.
-bool IsSameFile(const std::string& first, const std::string& second)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(first, second, error);
-}
-
 // The window's output name, placed in the directory of the source.
 std::string OutputNextToSource(const std::string& source)
 {
@@ -74,20 +58,34 @@ std::string OutputNextToSource(const std::string& source)
     return (path.parent_path() / name).string();
 }
 
-void PrintBlock(Compiler& compiler)
+void Print(const CompileResult& result, Format format, const std::string& source)
 {
-    DiagnosticList& lines = compiler.Diagnostics();
-    lines.First();
-    while (const std::string* line = lines.Current()) {
-        std::printf("%s\n", line->c_str());
-        lines.RemoveCurrent();
+    if (format == Format::Gnu) {
+        for (const Diagnostic& diagnostic : result.diagnostics)
+            PrintDiagnosticLine(stdout, source, diagnostic);
+        return;
     }
+    for (const std::string& line : result.lines)
+        std::printf("%s\n", line.c_str());
 }
 
-void PrintGnu(const Compiler& compiler, const std::string& source)
+// What a pass reports when its output cannot be opened: the compiler's own
+// diagnostic, on line 0, before any line is read.
+CompileResult OutputNotOpened(const std::string& output)
 {
-    for (const Diagnostic& diagnostic : compiler.DiagnosticRecords())
-        PrintDiagnosticLine(stdout, source, diagnostic);
+    Compiler reporter(Compiler::DictionaryText{});
+    reporter.Report(0, message::kOutputNotOpened, output);
+    CompileResult result;
+    result.lines = reporter.Diagnostics().Lines();
+    result.diagnostics = reporter.DiagnosticRecords();
+    return result;
+}
+
+int CannotRead(std::string_view what, const std::string& path, const ReadProblem& problem)
+{
+    std::fprintf(stderr, "wyrmeld compile: cannot read %.*s '%s': %s\n", static_cast<int>(what.size()), what.data(),
+                 path.c_str(), problem.reason.c_str());
+    return kBadUsage;
 }
 
 }  // namespace
@@ -149,26 +147,43 @@ int RunCompile(std::span<const std::string_view> args)
         }
         return kBadUsage;
     }
-    if (!IsReadableFile(*options.source)) {
-        std::fprintf(stderr, "wyrmeld compile: cannot read source '%s'\n", options.source->c_str());
-        return kBadUsage;
-    }
 
+    // The output is checked before anything is read, so that a source that
+    // can be read only once is not used up by a run that is refused.
     const std::string output = options.output ? *options.output : OutputNextToSource(*options.source);
-    // Each pass empties its output before it reads the source.
-    if (IsSameFile(output, *options.source)) {
-        std::fprintf(stderr, "wyrmeld compile: the output '%s' would overwrite the source '%s'\n", output.c_str(),
-                     options.source->c_str());
+    const std::string inputs[] = {*options.source, *dictionary};
+    if (const std::optional<std::string> refused = RefusedOutput(output, inputs)) {
+        std::fprintf(stderr, "wyrmeld compile: cannot write '%s': %s\n", output.c_str(), refused->c_str());
         return kBadUsage;
     }
-    Compiler compiler(*dictionary);
-    compiler.Compile(*options.source, output);
-    compiler.Compile(*options.source, output);
-    const bool reported = !compiler.DiagnosticRecords().empty();
-    if (options.format == Format::Gnu)
-        PrintGnu(compiler, *options.source);
-    else
-        PrintBlock(compiler);
+    // Both passes read the same bytes, read once; a read error is not taken
+    // for the end of the file.
+    std::variant<std::string, ReadProblem> dictionaryText = ReadInputFile(*dictionary);
+    if (const ReadProblem* problem = std::get_if<ReadProblem>(&dictionaryText))
+        return CannotRead("dictionary", *dictionary, *problem);
+    std::variant<std::string, ReadProblem> sourceText = ReadInputFile(*options.source);
+    if (const ReadProblem* problem = std::get_if<ReadProblem>(&sourceText))
+        return CannotRead("source", *options.source, *problem);
+
+    // The output is opened before the passes, as each pass opens its own; one
+    // that cannot be made stops the compile with the compiler's diagnostic.
+    OutputFile file;
+    if (const std::optional<OutputFile::Problem> problem = file.Open(output, inputs)) {
+        Print(OutputNotOpened(output), options.format, *options.source);
+        return kFailed;
+    }
+    const CompileResult result =
+        CompileSourceText(std::get<std::string>(sourceText), std::get<std::string>(dictionaryText));
+    const bool reported = !result.diagnostics.empty();
+    Print(result, options.format, *options.source);
+
+    // The file holds what the window's second pass leaves, a program cut
+    // short by a diagnostic included; an I/O failure leaves the previous file.
+    file.Write(result.program);
+    if (const std::optional<std::string> failure = file.Commit()) {
+        std::fprintf(stderr, "wyrmeld compile: cannot write '%s': %s\n", output.c_str(), failure->c_str());
+        return kFailed;
+    }
     return reported ? kFailed : kDone;
 }
 

@@ -1,4 +1,10 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -17,17 +23,36 @@ constexpr const char* kUsage =
     "\n"
     "Run 'wyrmeld <command> --help' for the options of a command.\n";
 
-}  // namespace
-
-int main(int argc, char** argv)
+// A standard stream that was closed gets a placeholder, so that no file the
+// tool opens takes its number and receives what was meant for the stream.
+// The placeholder is open the wrong way round: writing to a closed standard
+// output still fails, and the tool says so.
+void HoldClosedStandardStreams()
 {
-    std::vector<std::string_view> words(argv + 1, argv + argc);
-    if (words.empty()) {
-        std::fputs(kUsage, stderr);
-        return wyrmeld::cli::kBadUsage;
+    for (int stream = 0; stream <= 2; ++stream) {
+        if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int placeholder = ::open("/dev/null", stream == 0 ? O_WRONLY : O_RDONLY);
+        if (placeholder >= 0 && placeholder != stream)
+            ::close(placeholder);
     }
-    const std::string_view command = words.front();
-    const std::span<const std::string_view> rest(words.data() + 1, words.size() - 1);
+}
+
+// Results that never reached standard output make the run a failure.
+int CheckStandardOutput(std::string_view command, int status)
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && std::ferror(stdout) == 0)
+        return status;
+    std::fprintf(stderr, "wyrmeld %.*s: cannot write standard output: %s\n", static_cast<int>(command.size()),
+                 command.data(), error != 0 ? std::strerror(error) : "a write failed");
+    return status == wyrmeld::cli::kDone ? wyrmeld::cli::kFailed : status;
+}
+
+int RunCommand(std::string_view command, std::span<const std::string_view> rest)
+{
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);
         return wyrmeld::cli::kDone;
@@ -42,4 +67,28 @@ int main(int argc, char** argv)
         return wyrmeld::cli::RunBattle(rest);
     std::fprintf(stderr, "wyrmeld: unknown command '%.*s'\n%s", static_cast<int>(command.size()), command.data(), kUsage);
     return wyrmeld::cli::kBadUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    HoldClosedStandardStreams();
+    std::vector<std::string_view> words(argv + 1, argv + argc);
+    if (words.empty()) {
+        std::fputs(kUsage, stderr);
+        return wyrmeld::cli::kBadUsage;
+    }
+    const std::string_view command = words.front();
+    const std::span<const std::string_view> rest(words.data() + 1, words.size() - 1);
+    int status = wyrmeld::cli::kFailed;
+    try {
+        status = RunCommand(command, rest);
+    } catch (const std::bad_alloc&) {
+        // Outputs in progress were dropped on the way here, leaving any
+        // previous file as it was.
+        std::fprintf(stderr, "wyrmeld %.*s: out of memory\n", static_cast<int>(command.size()), command.data());
+        status = wyrmeld::cli::kFailed;
+    }
+    return CheckStandardOutput(command, status);
 }

@@ -306,6 +306,8 @@ int Compiler::FinishPass()
 
 void Compiler::Report(std::int32_t line, std::string_view message, std::string_view note)
 {
+    if (!keepDiagnostics_)
+        return;
     diagnostics_.Append("LINE:   " + std::to_string(line));
     diagnostics_.Append("MESSAGE:" + std::string(message));
     diagnostics_.Append("NOTE:   " + std::string(note));
@@ -397,10 +399,26 @@ std::optional<std::string> Compiler::FindUnresolvedLabel() const
 CompileResult CompileSource(const std::string& sourcePath, const std::string& dictionaryPath)
 {
     Compiler compiler(dictionaryPath);
+    compiler.KeepDiagnostics(false);
     compiler.CompileToMemory(sourcePath);
+    compiler.KeepDiagnostics(true);
     CompileResult result;
     result.status = compiler.CompileToMemory(sourcePath);
     result.program = compiler.Output();
+    result.lines = compiler.Diagnostics().Lines();
+    result.diagnostics = compiler.DiagnosticRecords();
+    return result;
+}
+
+CompileResult CompileSourceText(std::string_view sourceText, std::string_view dictionaryText)
+{
+    Compiler compiler(Compiler::DictionaryText{dictionaryText});
+    compiler.KeepDiagnostics(false);
+    compiler.CompileText(sourceText);
+    compiler.KeepDiagnostics(true);
+    CompileResult result;
+    result.status = compiler.CompileText(sourceText);
+    result.program = compiler.TakeOutput();
     result.lines = compiler.Diagnostics().Lines();
     result.diagnostics = compiler.DiagnosticRecords();
     return result;

@@ -63,6 +63,12 @@ public:
     // One pass over source text held in memory; writes no file.
     int CompileText(std::string_view sourceText);
 
+    // Whether passes keep what they report (on by default). The first of two
+    // passes may turn it off: the second pass empties its diagnostics before
+    // it starts, and a source with millions of variables would otherwise hold
+    // a "variable defined" notice for each of them in the meantime.
+    void KeepDiagnostics(bool keep) { keepDiagnostics_ = keep; }
+
     // The message lines of the last pass, four per diagnostic.
     DiagnosticList& Diagnostics() { return diagnostics_; }
     // The same diagnostics as records, in the order they were reported. Kept
@@ -70,6 +76,8 @@ public:
     const std::vector<Diagnostic>& DiagnosticRecords() const { return records_; }
     // The bytes the last pass wrote.
     const std::vector<std::uint8_t>& Output() const { return output_; }
+    // Hands the last pass's bytes over, leaving the output empty.
+    std::vector<std::uint8_t> TakeOutput() { return std::move(output_); }
 
     // The output file name for a source file name: its first word when split
     // at ".", then ".kvo" ("a.b.dna" gives "a.kvo", ".x.dna" gives "x.kvo").
@@ -138,6 +146,7 @@ private:
     DiagnosticList diagnostics_;
     std::vector<Diagnostic> records_;
     std::vector<std::uint8_t> output_;
+    bool keepDiagnostics_ = true;
     std::string lastStatementWord_;  // of the most recent line that was not a comment
     Tokenizer statementWords_;
     Tokenizer expression_;
@@ -156,5 +165,9 @@ struct CompileResult {
 
 // Compiles a source file in two passes, as the window does, in memory.
 CompileResult CompileSource(const std::string& sourcePath, const std::string& dictionaryPath);
+// The same two passes over a source and a dictionary read into memory once:
+// the bytes and diagnostics are those of two passes over the files, and a
+// source that can be read only once (a pipe) is compiled whole.
+CompileResult CompileSourceText(std::string_view sourceText, std::string_view dictionaryText);
 
 }  // namespace wyrmeld

@@ -1,0 +1,318 @@
+// How the tool treats files and failures: inputs are never outputs, outputs
+// are whole or not there, read and write errors are errors, and every exit
+// status tells the truth. Checked by running the built tool, with real pipes,
+// FIFOs, a full file system and injected read errors.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler/compiler.h"
+#include "tests/support/directories.h"
+#include "tests/support/files.h"
+#include "tests/support/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using wyrmeld::test_support::ReadText;
+using wyrmeld::test_support::ShellQuoted;
+using wyrmeld::test_support::ToolRun;
+using wyrmeld::test_support::WorkingDirectory;
+using wyrmeld::test_support::WriteText;
+
+const fs::path kDataDirectory = WYRMELD_DATA_DIR;
+const fs::path kShippedDictionary = kDataDirectory / "Tavrin10.GOD";
+const fs::path kShippedConfiguration = kDataDirectory / "World.Cfg";
+
+// Runs a shell command line in which $W stands for the tool; its output and
+// errors are caught outside the working directory.
+ToolRun RunShell(const std::string& script)
+{
+    const std::string capture =
+        (fs::temp_directory_path() / ("wyrmeld-shell-" + std::to_string(::getpid()))).string();
+    const std::string command = "W=" + ShellQuoted(WYRMELD_BINARY) + "; (" + script + ") >" +
+                                ShellQuoted(capture + ".out") + " 2>" + ShellQuoted(capture + ".err") + " </dev/null";
+    const int raw = std::system(command.c_str());
+    ToolRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadText(capture + ".out");
+    run.err = ReadText(capture + ".err");
+    std::error_code ignored;
+    fs::remove(capture + ".out", ignored);
+    fs::remove(capture + ".err", ignored);
+    return run;
+}
+
+bool HaveStrace()
+{
+    return std::system("strace -V >/dev/null 2>&1") == 0;
+}
+
+// One line on standard error, naming the command, holding every piece.
+void ExpectOneErrorLine(const ToolRun& run, std::string_view command, const std::vector<std::string>& pieces)
+{
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(run.err.rfind("wyrmeld " + std::string(command) + ": ", 0), 0u) << run.err;
+    for (const std::string& piece : pieces)
+        EXPECT_NE(run.err.find(piece), std::string::npos) << "'" << piece << "' not in: " << run.err;
+}
+
+// No temporary file is left beside the outputs.
+void ExpectNoTemporaryFiles(const fs::path& folder)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A small tmpfs of 8 KiB, mounted for the test's life where mounting is
+// allowed.
+class FullDisk {
+public:
+    explicit FullDisk(const fs::path& at) : path_(at)
+    {
+        fs::create_directories(at);
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=8k") == 0;
+        if (!mounted_)
+            reason_ = std::strerror(errno);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    ~FullDisk()
+    {
+        if (mounted_)
+            ::umount(path_.c_str());
+    }
+    bool Mounted() const { return mounted_; }
+    const std::string& Reason() const { return reason_; }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+// A source of many lines whose program is far larger than 8 KiB.
+std::string LongSource(int lines)
+{
+    std::string text;
+    for (int line = 0; line < lines; ++line)
+        text += "LET A" + std::to_string(line % 50) + " = " + std::to_string(line) + "+1\n";
+    return text;
+}
+
+class FilesAndFailures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::copy_file(kShippedDictionary, Path("Tavrin10.GOD"));
+        fs::copy_file(kShippedConfiguration, Path("World.Cfg"));
+        fs::copy_file(kDataDirectory / "robots" / "chaser.dna", Path("chaser.dna"));
+        fs::copy_file(kDataDirectory / "robots" / "turret.dna", Path("turret.dna"));
+        ASSERT_EQ(RunShell("$W compile chaser.dna && $W compile turret.dna").status, 0);
+    }
+
+    fs::path Path(std::string_view name) const { return directory_.Path() / name; }
+
+    WorkingDirectory directory_;
+};
+
+// The bytes of two passes over files, as the compiler window makes them.
+std::string TwoFilePasses(const fs::path& source, const fs::path& dictionary, const fs::path& output)
+{
+    wyrmeld::Compiler compiler(dictionary.string());
+    compiler.Compile(source.string(), output.string());
+    compiler.Compile(source.string(), output.string());
+    return ReadText(output);
+}
+
+// Reading the source once into memory gives the bytes and diagnostics of two
+// passes over the file, for every sample and every compiler golden program.
+TEST_F(FilesAndFailures, OneReadGivesTheBytesOfTwoFilePasses)
+{
+    std::vector<fs::path> sources;
+    for (const fs::path& folder : {kDataDirectory / "robots", fs::path(WYRMELD_TEST_DATA_DIR) / "compiler"}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() == ".dna")
+                sources.push_back(entry.path());
+        }
+    }
+    ASSERT_FALSE(sources.empty());
+    for (const fs::path& source : sources) {
+        SCOPED_TRACE(source.string());
+        const std::string expected = TwoFilePasses(source, kShippedDictionary, Path("window.kvo"));
+        wyrmeld::Compiler window(kShippedDictionary.string());
+        window.Compile(source.string(), Path("window.kvo").string());
+        window.Compile(source.string(), Path("window.kvo").string());
+        std::string expectedLines;
+        for (const std::string& line : window.Diagnostics().Lines())
+            expectedLines += line + "\n";
+
+        const std::string dictionary = ShellQuoted(kShippedDictionary.string());
+        const ToolRun fromFile = RunShell("$W compile --dictionary " + dictionary + " -o tool.kvo " +
+                                          ShellQuoted(source.string()));
+        EXPECT_EQ(ReadText(Path("tool.kvo")), expected);
+        EXPECT_EQ(fromFile.out, expectedLines);
+        const ToolRun fromPipe = RunShell("cat " + ShellQuoted(source.string()) + " | $W compile --dictionary " +
+                                          dictionary + " -o piped.kvo /dev/stdin");
+        EXPECT_EQ(ReadText(Path("piped.kvo")), expected);
+        EXPECT_EQ(fromPipe.out, expectedLines);
+        EXPECT_EQ(fromPipe.status, fromFile.status);
+    }
+}
+
+// A FIFO is opened once and read whole; a device that never ends is refused
+// at once instead of read for ever.
+TEST_F(FilesAndFailures, SourcesThatCanBeReadOnlyOnce)
+{
+    ASSERT_EQ(::mkfifo(Path("fifo.dna").c_str(), 0600), 0);
+    const ToolRun fifo = RunShell("cat chaser.dna > fifo.dna & $W compile -o fifo.kvo fifo.dna; status=$?; wait; "
+                                  "exit $status");
+    EXPECT_EQ(fifo.status, 0) << fifo.err;
+    EXPECT_EQ(ReadText(Path("fifo.kvo")), ReadText(Path("chaser.kvo")));
+
+    const ToolRun zero = RunShell("$W compile -o zero.kvo /dev/zero");
+    EXPECT_EQ(zero.status, 2);
+    ExpectOneErrorLine(zero, "compile", {"/dev/zero", "not a regular file"});
+    EXPECT_FALSE(fs::exists(Path("zero.kvo")));
+}
+
+// Outputs that would destroy an input, or that are not regular files, are
+// refused before anything is read or written.
+TEST_F(FilesAndFailures, CompileRefusesOutputsThatAreInputsOrNotFiles)
+{
+    fs::create_directories(Path("robots"));
+    fs::create_symlink("../chaser.dna", Path("robots/link.dna"));
+    fs::create_hard_link(Path("chaser.dna"), Path("hard.dna"));
+    fs::create_hard_link(Path("Tavrin10.GOD"), Path("words.god"));
+    ASSERT_EQ(::mkfifo(Path("fifo.kvo").c_str(), 0600), 0);
+    struct Case {
+        std::string args;
+        std::vector<std::string> mentions;
+        std::string protectedFile;  // left as it was
+    };
+    const std::vector<Case> cases = {
+        {"-o Tavrin10.GOD chaser.dna", {"Tavrin10.GOD"}, "Tavrin10.GOD"},
+        {"-o ./robots/../Tavrin10.GOD chaser.dna", {"Tavrin10.GOD"}, "Tavrin10.GOD"},
+        {"--dictionary words.god -o Tavrin10.GOD chaser.dna", {"Tavrin10.GOD", "words.god"}, "Tavrin10.GOD"},
+        {"-o robots/link.dna chaser.dna", {"robots/link.dna"}, "chaser.dna"},
+        {"-o hard.dna chaser.dna", {"hard.dna"}, "chaser.dna"},
+        {"-o fifo.kvo chaser.dna", {"fifo.kvo", "not a regular file"}, ""},
+        {"-o /dev/full chaser.dna", {"/dev/full", "not a regular file"}, ""},
+        {"-o robots chaser.dna", {"robots", "not a regular file"}, ""},
+    };
+    const std::string dictionaryBefore = ReadText(Path("Tavrin10.GOD"));
+    const std::string sourceBefore = ReadText(Path("chaser.dna"));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.args);
+        const ToolRun run = RunShell("$W compile " + test.args);
+        EXPECT_EQ(run.status, 2);
+        ExpectOneErrorLine(run, "compile", test.mentions);
+        EXPECT_EQ(ReadText(Path("Tavrin10.GOD")), dictionaryBefore);
+        EXPECT_EQ(ReadText(Path("chaser.dna")), sourceBefore);
+    }
+    ExpectNoTemporaryFiles(directory_.Path());
+}
+
+// Read errors are errors, not the end of the file: the injected EIO of the
+// nth read of one file stops the compile with status 2 and leaves the
+// previous output as it was.
+TEST_F(FilesAndFailures, CompileReadErrorsAreReported)
+{
+    if (!HaveStrace())
+        GTEST_SKIP() << "strace is not installed";
+    WriteText(Path("long.dna"), LongSource(20000));
+    struct Case {
+        std::string file;  // the file whose read fails
+        std::string read;  // which of its reads
+        std::string what;
+    };
+    const std::vector<Case> cases = {
+        {"long.dna", "2", "source"},
+        {"long.dna", "1", "source"},
+        {"Tavrin10.GOD", "1", "dictionary"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.file + " read " + test.read);
+        WriteText(Path("long.kvo"), "previous");
+        const ToolRun run = RunShell("strace -o /dev/null -P " + test.file +
+                                     " -e trace=read -e inject=read:error=EIO:when=" + test.read +
+                                     " $W compile -o long.kvo long.dna");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("wyrmeld compile: cannot read " + test.what + " '" + test.file +
+                               "': Input/output error\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(ReadText(Path("long.kvo")), "previous");
+    }
+}
+
+// A full disk is a write error: status 1, one line with the reason, and the
+// previous file left whole.
+TEST_F(FilesAndFailures, CompileOnAFullDiskLeavesThePreviousFile)
+{
+    FullDisk disk(Path("small"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount an 8 KiB tmpfs here: " << disk.Reason();
+    WriteText(Path("long.dna"), LongSource(3000));
+    WriteText(Path("small/long.kvo"), "previous");
+    const ToolRun run = RunShell("$W compile -o small/long.kvo long.dna");
+    EXPECT_EQ(run.status, 1);
+    ExpectOneErrorLine(run, "compile", {"cannot write 'small/long.kvo'", "No space left on device"});
+    EXPECT_EQ(ReadText(Path("small/long.kvo")), "previous");
+    ExpectNoTemporaryFiles(Path("small"));
+
+    // A program that fits is written in full.
+    const ToolRun fits = RunShell("$W compile -o small/chaser.kvo chaser.dna");
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_EQ(ReadText(Path("small/chaser.kvo")), ReadText(Path("chaser.kvo")));
+}
+
+// Results that cannot reach standard output make the status non-zero, for
+// both commands, whether the output is full or closed.
+TEST_F(FilesAndFailures, StandardOutputErrorsAreFailures)
+{
+    WriteText(Path("bad.dna"), "LET A = -B\n");
+    struct Case {
+        std::string command;
+        std::string redirect;
+        int status;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"battle --quiet chaser.kvo turret.kvo", ">/dev/full", 1, "No space left on device"},
+        {"battle --quiet chaser.kvo turret.kvo", ">&-", 1, "Bad file descriptor"},
+        {"battle --json --quiet chaser.kvo turret.kvo", ">/dev/full", 1, "No space left on device"},
+        {"battle --max-ticks 3000 chaser.dna turret.dna", ">/dev/full", 1, "No space left on device"},
+        {"compile -o bad.kvo bad.dna", ">/dev/full", 1, "No space left on device"},
+        {"compile -o bad.kvo bad.dna", ">&-", 1, "Bad file descriptor"},
+        {"compile --help", ">/dev/full", 1, "No space left on device"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.command + " " + test.redirect);
+        const ToolRun run = RunShell("$W " + test.command + " " + test.redirect);
+        EXPECT_EQ(run.status, test.status);
+        EXPECT_NE(run.err.find("cannot write standard output: " + test.reason + "\n"), std::string::npos)
+            << run.err;
+    }
+    // With standard output closed, nothing meant for it lands in a file the
+    // tool writes.
+    const ToolRun closed = RunShell("$W battle --quiet --record run.jsonl chaser.kvo turret.kvo >&-");
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(ReadText(Path("run.jsonl")).find("winner"), std::string::npos);
+}
+
+}  // namespace
