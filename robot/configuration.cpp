@@ -16,10 +16,6 @@ namespace wyrmeld {
 
 namespace {
 
-// One value for the whole run of the program: every line whose value reads
-// updates it, whatever its key.
-double previousValue = 0.0;
-
 using Setter = void (*)(ConfiguredParts&, double);
 
 struct Key {
@@ -242,17 +238,22 @@ bool SplitFile(const std::string& path, LineSplitter<Sink>& splitter)
     return true;
 }
 
-// Applies every line to the parts, with the program's previous value.
-auto PartsSink(ConfiguredParts parts)
+// Applies every line to the parts, with the carry's previous value.
+auto PartsSink(ConfiguredParts parts, ConfigurationCarry& carry)
 {
-    return [parts](std::string_view line, std::size_t) mutable { ApplyLine(line, parts, previousValue); };
+    return [parts, &carry](std::string_view line, std::size_t) mutable {
+        ApplyLine(line, parts, carry.previousValue);
+    };
 }
 
 // Collects the problems of one configuration while reading it into parts of
 // its own, with a previous value of its own.
 class ConfigurationChecker {
 public:
-    explicit ConfigurationChecker(std::string_view name) : name_(name), previous_(previousValue) {}
+    explicit ConfigurationChecker(std::string_view name)
+        : name_(name), previous_(ProgramConfigurationCarry().previousValue)
+    {
+    }
 
     void operator()(std::string_view line, std::size_t lineNumber)
     {
@@ -404,17 +405,42 @@ std::optional<double> ReadDecimalPrefix(std::string_view text)
     return value;
 }
 
-void ReadConfiguration(std::string_view text, ConfiguredParts parts)
+ConfigurationCarry& ProgramConfigurationCarry()
 {
-    LineSplitter splitter(PartsSink(parts));
+    static ConfigurationCarry carry;
+    return carry;
+}
+
+void ReadConfiguration(std::string_view text, ConfiguredParts parts, ConfigurationCarry& carry)
+{
+    LineSplitter splitter(PartsSink(parts, carry));
     splitter.Feed(text);
     splitter.Finish();
 }
 
+void ReadConfiguration(std::string_view text, ConfiguredParts parts)
+{
+    ReadConfiguration(text, parts, ProgramConfigurationCarry());
+}
+
+void LoadConfiguration(const std::string& path, ConfiguredParts parts, ConfigurationCarry& carry)
+{
+    LineSplitter splitter(PartsSink(parts, carry));
+    SplitFile(path, splitter);
+}
+
 void LoadConfiguration(const std::string& path, ConfiguredParts parts)
 {
-    LineSplitter splitter(PartsSink(parts));
-    SplitFile(path, splitter);
+    LoadConfiguration(path, parts, ProgramConfigurationCarry());
+}
+
+void LoadConfiguration(const ConfigurationSource& source, ConfiguredParts parts)
+{
+    ConfigurationCarry& carry = source.carry != nullptr ? *source.carry : ProgramConfigurationCarry();
+    if (source.text != nullptr)
+        ReadConfiguration(*source.text, parts, carry);
+    else
+        LoadConfiguration(source.path, parts, carry);
 }
 
 std::vector<std::string> CheckConfiguration(std::string_view text, std::string_view name)
@@ -439,12 +465,12 @@ std::vector<std::string> CheckConfigurationFile(const std::string& path)
 
 double PreviousConfigurationValue()
 {
-    return previousValue;
+    return ProgramConfigurationCarry().previousValue;
 }
 
 void ResetPreviousConfigurationValue()
 {
-    previousValue = 0.0;
+    ProgramConfigurationCarry().previousValue = 0.0;
 }
 
 }  // namespace wyrmeld

@@ -23,11 +23,37 @@ inline constexpr std::size_t kConfigurationLineLength = 255;
 // Keys longer than this never match.
 inline constexpr std::size_t kConfigurationKeyLength = 127;
 
+// What the reader carries from line to line and from load to load: a line
+// whose key has no readable value takes the value of the most recent line
+// that had one, whatever its key; 0.0 before any.
+struct ConfigurationCarry {
+    double previousValue = 0.0;
+};
+
+// The carry kept for the whole run of the program: the window and the battle
+// tool load every robot through it, so a later load starts from what the last
+// one left.
+ConfigurationCarry& ProgramConfigurationCarry();
+
+// Where a robot reads its parts configuration: the file at path, opened at
+// every load as the window does, or text read once and held in memory (a
+// tournament shares one copy between its threads). carry is the battle's own
+// when set, else the program's.
+struct ConfigurationSource {
+    std::string path;
+    const std::string* text = nullptr;
+    ConfigurationCarry* carry = nullptr;
+};
+
 // Reads the configuration file at path into the parts. A file that cannot be
 // opened leaves the parts as they are; nothing is reported.
+void LoadConfiguration(const std::string& path, ConfiguredParts parts, ConfigurationCarry& carry);
 void LoadConfiguration(const std::string& path, ConfiguredParts parts);
 // The same reader over text held in memory.
+void ReadConfiguration(std::string_view text, ConfiguredParts parts, ConfigurationCarry& carry);
 void ReadConfiguration(std::string_view text, ConfiguredParts parts);
+// Reads from the source's text when it has one, else from its file.
+void LoadConfiguration(const ConfigurationSource& source, ConfiguredParts parts);
 
 // What a player should hear of in a configuration, one line of text each,
 // starting with the name: lines with an unknown key (they set nothing), lines
@@ -49,11 +75,9 @@ inline constexpr std::size_t kMostConfigurationLineProblems = 10;
 // "inf" and "nan" are not numbers here.
 std::optional<double> ReadDecimalPrefix(std::string_view text);
 
-// A line whose key has no readable value takes the value of the most recent
-// line that had one. That value is kept for the whole run of the program, so
-// a later load starts from what the last one left; 0.0 before any.
+// The value the program's carry holds.
 double PreviousConfigurationValue();
-// Puts the kept value back to 0.0, as at program start (for tests).
+// Puts the program's carry back to 0.0, as at program start (for tests).
 void ResetPreviousConfigurationValue();
 
 }  // namespace wyrmeld

@@ -14,11 +14,12 @@ std::int32_t Low32(std::int64_t value)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
 
-// The energy of the shot being fired; shared by every cannon, since a shot
-// is handed to the arena at once and never outlives the request.
+// The energy of the shot being fired; shared by every cannon of a thread,
+// since a shot is handed to the arena at once and never outlives the request.
+// Battles on other threads have their own.
 EnergyStore& SharedShot()
 {
-    static EnergyStore shot;
+    thread_local EnergyStore shot;
     return shot;
 }
 

@@ -1,13 +1,17 @@
 #include "robot/tank.h"
 
 #include "machine/integer.h"
-#include "robot/configuration.h"
 
 namespace wyrmeld {
 
 Tank::Tank(const std::string& configurationPath, std::int32_t number)
+    : Tank(ConfigurationSource{configurationPath, nullptr, nullptr}, number)
 {
-    LoadConfiguration(configurationPath, ConfiguredParts{battery_, dash_, shield_, cannon_});
+}
+
+Tank::Tank(const ConfigurationSource& configuration, std::int32_t number)
+{
+    LoadConfiguration(configuration, ConfiguredParts{battery_, dash_, shield_, cannon_});
     number_ = number;
     body_.SetWidth(kSize);
     body_.SetHeight(kSize);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "machine/control_parts.h"
+#include "robot/configuration.h"
 #include "robot/energy.h"
 #include "robot/parts.h"
 
@@ -19,6 +20,9 @@ public:
     // Builds default parts and configures them from the file at
     // configurationPath (a missing file leaves the defaults).
     Tank(const std::string& configurationPath, std::int32_t number);
+    // The same from a configuration source (a file or text in memory, with
+    // the carry of its battle).
+    Tank(const ConfigurationSource& configuration, std::int32_t number);
     Tank(const Tank&) = delete;
     Tank& operator=(const Tank&) = delete;
 

@@ -61,19 +61,24 @@ BattleDriver::BattleDriver(BattleHooks& hooks) : hooks_(hooks) {}
 
 void BattleDriver::Start(const std::string& configurationPath, std::span<const RobotProgram> slots)
 {
+    Start(ConfigurationSource{configurationPath, nullptr, nullptr}, slots);
+}
+
+void BattleDriver::Start(const ConfigurationSource& configuration, std::span<const RobotProgram> slots)
+{
     world_.Reset();
     robots_.RemoveAll();
     effects_.RemoveAll();
     for (std::size_t slot = 0; slot < 4; ++slot) {
         if (slot >= slots.size()) {
-            world_.AddRobot(configurationPath, std::string());
+            world_.AddRobot(configuration, std::string());
             continue;
         }
         const RobotProgram& program = slots[slot];
         if (program.image)
-            world_.AddRobot(configurationPath, *program.image);
+            world_.AddRobot(configuration, *program.image);
         else
-            world_.AddRobot(configurationPath, program.file);
+            world_.AddRobot(configuration, program.file);
     }
     for (int number = 1; number <= 4; ++number) {
         Tank* robot = world_.FindRobot(number);

@@ -109,6 +109,9 @@ public:
     // robots in their corners, clears the counters and starts the start-up
     // timer. Slots after the fourth are ignored.
     void Start(const std::string& configurationPath, std::span<const RobotProgram> slots);
+    // The same with a configuration source: a file or text in memory, and
+    // the carry the robots of this battle read it with.
+    void Start(const ConfigurationSource& configuration, std::span<const RobotProgram> slots);
     // One event of the given timer; an event of a timer that does not run
     // does nothing (ran is false).
     const EventReport& OnTimer(BattleTimer timer);

@@ -70,6 +70,36 @@ std::int32_t NormalisedHeading(double argument)
     return heading;
 }
 
+// Hands the damage points of one move's hits to the owners of the shells, in
+// proportion to their energy; what the rounding leaves goes to the owner of
+// the most energy.
+void ShareDamage(std::int32_t points, const std::array<std::int64_t, 4>& energyByOwner,
+                 std::array<ShotTally, 4>& tallies)
+{
+    if (points <= 0)
+        return;
+    std::int64_t total = 0;
+    std::size_t largest = 0;
+    for (std::size_t owner = 0; owner < energyByOwner.size(); ++owner) {
+        if (energyByOwner[owner] <= 0)
+            continue;
+        total += energyByOwner[owner];
+        if (energyByOwner[owner] > energyByOwner[largest])
+            largest = owner;
+    }
+    if (total <= 0)
+        return;
+    std::int64_t handed = 0;
+    for (std::size_t owner = 0; owner < energyByOwner.size(); ++owner) {
+        if (energyByOwner[owner] <= 0)
+            continue;
+        const std::int64_t share = points * energyByOwner[owner] / total;
+        tallies[owner].damageDealt += share;
+        handed += share;
+    }
+    tallies[largest].damageDealt += points - handed;
+}
+
 }  // namespace
 
 double Distance(double fromX, double fromY, double toX, double toY)
@@ -96,6 +126,14 @@ void World::Reset()
     roster.Clear();
     shells.RemoveAllInFlight();
     destroyed.clear();
+    tallies = {};
+}
+
+ShotTally* World::TallyOf(std::int32_t number)
+{
+    if (number < 1 || number > static_cast<std::int32_t>(tallies.size()))
+        return nullptr;
+    return &tallies[static_cast<std::size_t>(number - 1)];
 }
 
 void World::PrepareRobot(Tank& robot)
@@ -116,7 +154,17 @@ void World::Enter(std::unique_ptr<Tank> robot)
 
 int World::AddRobot(const std::string& configurationPath, const std::string& programPath)
 {
-    std::unique_ptr<Tank> robot(new (std::nothrow) Tank(configurationPath, nextNumber));
+    return AddRobot(ConfigurationSource{configurationPath, nullptr, nullptr}, programPath);
+}
+
+int World::AddRobot(const std::string& configurationPath, std::span<const std::uint8_t> image)
+{
+    return AddRobot(ConfigurationSource{configurationPath, nullptr, nullptr}, image);
+}
+
+int World::AddRobot(const ConfigurationSource& configuration, const std::string& programPath)
+{
+    std::unique_ptr<Tank> robot(new (std::nothrow) Tank(configuration, nextNumber));
     nextNumber = WrapAdd(nextNumber, 1);
     if (robot == nullptr)
         return 1;
@@ -127,9 +175,9 @@ int World::AddRobot(const std::string& configurationPath, const std::string& pro
     return 1;
 }
 
-int World::AddRobot(const std::string& configurationPath, std::span<const std::uint8_t> image)
+int World::AddRobot(const ConfigurationSource& configuration, std::span<const std::uint8_t> image)
 {
-    std::unique_ptr<Tank> robot(new (std::nothrow) Tank(configurationPath, nextNumber));
+    std::unique_ptr<Tank> robot(new (std::nothrow) Tank(configuration, nextNumber));
     nextNumber = WrapAdd(nextNumber, 1);
     if (robot == nullptr)
         return 1;
@@ -329,6 +377,8 @@ void World::Fire(Tank& robot, double heading)
     if (shells.Fire(robot.Dash().X(), robot.Dash().Y(), shot, ToInt32(heading), robot.Number()) != 1)
         return;
     shells.Current()->SetBounds(Shell::kBoundLow, Shell::kBoundHigh);
+    if (ShotTally* tally = TallyOf(robot.Number()))
+        ++tally->shots;
 }
 
 // Request 52: the other robots' shells within the range; range 0 means all.
@@ -510,6 +560,8 @@ void World::ApplyHits(DisplayList& effectList)
         Tank& robot = **roster.Data();
         shells.CollectHits(robot.Number(), robot.Body());
         EnergyStore damage(0);
+        // The energy of this move's hits by owner, for the tallies.
+        std::array<std::int64_t, 4> energyByOwner{};
         if (shells.hits.First() == 1) {
             do {
                 const Shell& hit = **shells.hits.Data();
@@ -522,9 +574,15 @@ void World::ApplyHits(DisplayList& effectList)
                 const std::int32_t push = hit.Power() / 10;
                 robot.Dash().AddPush(push * hit.StepX(), push * hit.StepY());
                 damage.Add(WrapMul(2, hit.Power()));
+                if (ShotTally* tally = TallyOf(hit.Owner())) {
+                    ++tally->hits;
+                    energyByOwner[static_cast<std::size_t>(hit.Owner() - 1)] += 2 * static_cast<std::int64_t>(hit.Power());
+                }
             } while (shells.hits.Next() == 1);
         }
+        const std::int32_t damageBefore = robot.Damage();
         robot.TakeHit(damage);
+        ShareDamage(robot.Damage() - damageBefore, energyByOwner, tallies);
         if (robot.IsDestroyed() == 0) {
             if (roster.Next() != 1)
                 return;

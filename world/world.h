@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "robot/configuration.h"
 #include "robot/cursor_list.h"
 #include "world/display_list.h"
 #include "world/shell.h"
@@ -21,6 +23,23 @@ struct DestroyedRobot {
     std::int32_t number = 0;
     std::int32_t damage = 0;
     std::int32_t battery = 0;
+};
+
+// What the shells of one robot did in the battle. No rule reads it and the
+// record does not show it: it is kept for the standings of tournaments.
+struct ShotTally {
+    // Shells that left the cannon.
+    std::int32_t shots = 0;
+    // Shells that struck another robot.
+    std::int32_t hits = 0;
+    // The damage points its hits added to other robots. When shells of
+    // several robots strike one robot in the same move, the points are
+    // shared in proportion to their shells' energy, the points left over by
+    // the rounding going to the owner of the most energy (the lower number
+    // on a tie).
+    std::int64_t damageDealt = 0;
+
+    friend bool operator==(const ShotTally&, const ShotTally&) = default;
 };
 
 // The arena of one battle: 500 by 500 units holding the robots, the shells in
@@ -45,6 +64,9 @@ public:
     CursorList<std::string> messages;
     // The robots destroyed since the last Reset, in the order they left.
     std::vector<DestroyedRobot> destroyed;
+    // Robots 1 to 4 at 0 to 3, since the last Reset; shells of other numbers
+    // are not counted.
+    std::array<ShotTally, 4> tallies{};
 
     // Empties the world for a new battle; shell ids go on.
     void Reset();
@@ -56,6 +78,10 @@ public:
     // The same with a program image held in memory (compiled in memory, a
     // fixture, a fuzz input).
     int AddRobot(const std::string& configurationPath, std::span<const std::uint8_t> image);
+    // Both forms with a configuration source: a file or text in memory, and
+    // the carry of its battle.
+    int AddRobot(const ConfigurationSource& configuration, const std::string& programPath);
+    int AddRobot(const ConfigurationSource& configuration, std::span<const std::uint8_t> image);
     // The robot with that number, or nullptr; the roster's cursor stays
     // where it was.
     Tank* FindRobot(std::int32_t number);
@@ -87,6 +113,7 @@ private:
     void Trace(const Tank& robot, std::int32_t line, double value);
     void MoveShells(DisplayList& effectList);
     void ApplyHits(DisplayList& effectList);
+    ShotTally* TallyOf(std::int32_t number);
 };
 
 // Distance and bearing from one arena point to another as the programs see

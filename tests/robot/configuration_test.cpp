@@ -198,6 +198,48 @@ TEST_F(ConfigurationTest, PreviousValueCarriesIntoTheNextLoad)
     EXPECT_EQ(second.battery.X(), 0);
 }
 
+// A battle's own carry starts at 0.0 and is the only one its loads move; the
+// program's stays where it was. Text in memory and the file read alike.
+TEST_F(ConfigurationTest, ABattlesOwnCarryLeavesTheProgramsAlone)
+{
+    const test_support::TemporaryDirectory directory;
+    const std::string text = "Battery:OutPutLevel\nUnknown 7.5\n";
+    const std::string path = (directory.Path() / "World.Cfg").string();
+    test_support::WriteText(path, text);
+    ReadConfiguration("Unknown 3\n", PartsUnderTest().Configured());
+
+    struct Case {
+        const char* name;
+        ConfigurationSource (*source)(const std::string& path, const std::string& text, ConfigurationCarry& carry);
+    };
+    const Case cases[] = {
+        {"file", [](const std::string& path, const std::string&, ConfigurationCarry& carry) {
+             return ConfigurationSource{path, nullptr, &carry};
+         }},
+        {"text", [](const std::string&, const std::string& text, ConfigurationCarry& carry) {
+             return ConfigurationSource{std::string(), &text, &carry};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigurationCarry carry;
+        PartsUnderTest first;
+        LoadConfiguration(c.source(path, text, carry), first.Configured());
+        EXPECT_EQ(first.battery.OutPutLevel(), 0);
+        EXPECT_EQ(carry.previousValue, 7.5);
+        PartsUnderTest second;
+        LoadConfiguration(c.source(path, text, carry), second.Configured());
+        EXPECT_EQ(second.battery.OutPutLevel(), 7);
+        EXPECT_EQ(PreviousConfigurationValue(), 3.0);
+    }
+
+    // Without a carry of its own, a source moves the program's.
+    PartsUnderTest parts;
+    LoadConfiguration(ConfigurationSource{std::string(), &text, nullptr}, parts.Configured());
+    EXPECT_EQ(parts.battery.OutPutLevel(), 3);
+    EXPECT_EQ(PreviousConfigurationValue(), 7.5);
+}
+
 std::string Padded(const std::string& start, std::size_t length, const std::string& end)
 {
     return start + std::string(length - start.size() - end.size(), ' ') + end;

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "robot/configuration.h"
+#include "world/battle_driver.h"
+#include "world/world.h"
+
+namespace wyrmeld::cli {
+
+// What the subcommands that run battles ("battle", "tournament") share: the
+// checks and loading of their robot slots, the configuration lookup, the run
+// of one battle to its end and its result object. Messages go to standard
+// error as "wyrmeld COMMAND: ...".
+
+inline constexpr std::int64_t kDefaultMaxTicks = 100000;
+
+// Prints "wyrmeld COMMAND: WHAT" and gives the status of an unusable input.
+int InputError(std::string_view command, std::string_view what);
+
+// Parses a whole number of 0 or more; nullopt for anything else.
+std::optional<std::int64_t> ParseCount(std::string_view text);
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view ending);
+
+// How a slot's program is held: the battle lets the robot load a .kvo file
+// itself, so that its bytes are held in memory only once; a tournament reads
+// it once into memory and shares the bytes between all its battles.
+enum class ProgramLoading { ByTheRobot, InMemory };
+
+// Reads, checks or compiles one slot's program ("-" is an empty selector). A
+// .dna source is compiled in memory in two passes, as the compiler window
+// would; its diagnostics go to standard error. On an error prints it and
+// returns its status.
+std::optional<int> PrepareSlot(std::string_view command, const std::string& slot, ProgramLoading loading,
+                               RobotProgram& program);
+
+// What the result tells of one robot that took part.
+struct RobotOutcome {
+    std::int32_t number = 0;
+    std::string file;
+    std::optional<std::int64_t> destroyedAt;
+    std::int32_t damage = 0;
+    std::int32_t battery = 0;
+    // What its shells did; not part of the battle's result object.
+    ShotTally tally;
+};
+
+struct BattleOutcome {
+    int winner = 0;
+    bool decided = false;
+    std::int64_t decidedAt = 0;
+    std::int64_t ticks = 0;
+    std::int64_t maxTicks = 0;
+    std::vector<RobotOutcome> robots;
+};
+
+// Runs one battle from its start to its end (or the tick limit) with the
+// window's driver; slotNames[n] is the file shown for robot n + 1. With a
+// record, every event that ran is written to it as one line.
+BattleOutcome FightBattle(BattleDriver& driver, const ConfigurationSource& configuration,
+                          std::span<const RobotProgram> programs, std::span<const std::string> slotNames,
+                          std::int64_t maxTicks, std::FILE* record);
+
+// The battle's result object, as "wyrmeld battle --json" prints it, without a
+// line end: {"winner", "decided", "decided_at", "ticks", "robots": [...]}.
+void AppendBattleJson(std::string& out, const BattleOutcome& outcome);
+
+}  // namespace wyrmeld::cli
