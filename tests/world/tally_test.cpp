@@ -63,7 +63,9 @@ TEST(ShotTallyTest, HitsAreCountedAndTheirDamageSharedByEnergy)
             world.shells.Current()->SetBounds(Shell::kBoundLow, Shell::kBoundHigh);
         }
         world.UpdateShells(effects);
-        EXPECT_EQ(target->Damage(), c.damageAfter);
+        // A robot that reaches 100 leaves the roster and is freed.
+        const Tank* left = world.FindRobot(2);
+        EXPECT_EQ(left != nullptr ? left->Damage() : world.destroyed.at(0).damage, c.damageAfter);
         for (std::size_t owner = 0; owner < 4; ++owner) {
             SCOPED_TRACE(testing::Message() << "robot " << owner + 1);
             EXPECT_EQ(world.tallies[owner].hits, c.hits[owner]);
