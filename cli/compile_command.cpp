@@ -13,6 +13,7 @@
 #include "cli/input_file.h"
 #include "cli/output_file.h"
 #include "compiler/compiler.h"
+#include "compiler/source_map.h"
 
 namespace wyrmeld::cli {
 namespace {
@@ -34,6 +35,9 @@ constexpr const char* kCompileUsage =
     "                      lines each (default)\n"
     "  --format gnu        print one line per diagnostic:\n"
     "                      SOURCE:LINE: error: MESSAGE (ENGLISH): NOTE\n"
+    "  --map               also write a source map beside the program (OUT.map:\n"
+    "                      addresses to source lines, variable and label names)\n"
+    "                      for debuggers; the program's bytes do not change\n"
     "  -h, --help          show this help\n"
     "\n"
     "exit status: 0 no diagnostic, 1 a diagnostic was reported, 2 bad usage or an\n"
@@ -45,6 +49,7 @@ struct Options {
     std::optional<std::string> dictionary;
     std::optional<std::string> output;
     Format format = Format::Block;
+    bool map = false;
     std::optional<std::string> source;
 };
 
@@ -106,6 +111,10 @@ int RunCompile(std::span<const std::string_view> args)
         if (arg == "-h" || arg == "--help") {
             std::fputs(kCompileUsage, stdout);
             return kDone;
+        }
+        if (arg == "--map") {
+            options.map = true;
+            continue;
         }
         if (arg == "--dictionary") {
             options.dictionary = arguments.Value();
@@ -182,6 +191,12 @@ int RunCompile(std::span<const std::string_view> args)
     file.Write(result.program);
     if (const std::optional<std::string> failure = file.Commit()) {
         std::fprintf(stderr, "wyrmeld compile: cannot write '%s': %s\n", output.c_str(), failure->c_str());
+        return kFailed;
+    }
+    std::string reason;
+    if (options.map && !WriteSourceMap(result.map, *options.source, output, reason)) {
+        std::fprintf(stderr, "wyrmeld compile: cannot write source map '%s': %s\n", SourceMapPath(output).c_str(),
+                     reason.c_str());
         return kFailed;
     }
     return reported ? kFailed : kDone;

@@ -170,6 +170,7 @@ void Compiler::StartPass()
     diagnostics_.Clear();
     records_.clear();
     output_.clear();
+    lineSpans_.clear();
     address_ = 0;
     openLoop_ = 0;
     openLoopKind_ = 0;
@@ -223,8 +224,10 @@ int Compiler::RunPass(const std::string& sourceName, const std::string* outputPa
         return -1;
     }
     // The program starts again from its top when it runs off its end.
+    const std::size_t closingJump = output_.size();
     Emit(static_cast<std::int32_t>(Opcode::Jump));
     Emit(0);
+    NoteLineSpan(closingJump);
     writeOutput();
     return FinishPass();
 }
@@ -235,7 +238,10 @@ Compiler::Result Compiler::CompileLines(LineReader& reader)
     std::string line;
     while (reader.Next(line, kSourceLineLength)) {
         lineNumber_ = WrapAdd(lineNumber_, 1);
-        if (CompileLine(line) == Result::Failure)
+        const std::size_t start = output_.size();
+        const Result result = CompileLine(line);
+        NoteLineSpan(start);
+        if (result == Result::Failure)
             return Result::Failure;
     }
     return Result::Success;
@@ -302,6 +308,12 @@ int Compiler::FinishPass()
         return -1;
     }
     return 1;
+}
+
+void Compiler::NoteLineSpan(std::size_t start)
+{
+    if (output_.size() > start)
+        lineSpans_.push_back(LineSpan{start, output_.size(), lineNumber_});
 }
 
 void Compiler::Report(std::int32_t line, std::string_view message, std::string_view note)
@@ -407,6 +419,7 @@ CompileResult CompileSource(const std::string& sourcePath, const std::string& di
     result.program = compiler.Output();
     result.lines = compiler.Diagnostics().Lines();
     result.diagnostics = compiler.DiagnosticRecords();
+    result.map = MakeSourceMap(compiler, sourcePath);
     return result;
 }
 
@@ -418,6 +431,7 @@ CompileResult CompileSourceText(std::string_view sourceText, std::string_view di
     compiler.KeepDiagnostics(true);
     CompileResult result;
     result.status = compiler.CompileText(sourceText);
+    result.map = MakeSourceMap(compiler, {});
     result.program = compiler.TakeOutput();
     result.lines = compiler.Diagnostics().Lines();
     result.diagnostics = compiler.DiagnosticRecords();

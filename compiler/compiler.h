@@ -9,6 +9,7 @@
 
 #include "compiler/diagnostic_list.h"
 #include "compiler/messages.h"
+#include "compiler/source_map.h"
 #include "compiler/symbol_tables.h"
 #include "compiler/tokenizer.h"
 
@@ -30,6 +31,7 @@ struct Diagnostic {
     std::string_view message;  // one of the constants of compiler/messages.h
     std::string note;
 };
+
 
 // The compiler Bexcal without its window. Constructing it reads the command
 // dictionary; each Compile call is one pass over a source, which empties the
@@ -78,6 +80,10 @@ public:
     const std::vector<std::uint8_t>& Output() const { return output_; }
     // Hands the last pass's bytes over, leaving the output empty.
     std::vector<std::uint8_t> TakeOutput() { return std::move(output_); }
+    // Where the last pass's bytes came from, in output order: one span per
+    // source line that wrote bytes, then the closing jump back to the top,
+    // which is given the last line read.
+    const std::vector<LineSpan>& LineSpans() const { return lineSpans_; }
 
     // The output file name for a source file name: its first word when split
     // at ".", then ".kvo" ("a.b.dna" gives "a.kvo", ".x.dna" gives "x.kvo").
@@ -110,6 +116,9 @@ private:
     Result CompileLines(LineReader& reader);
     Result CompileLine(std::string& line);
     int FinishPass();
+    // Records that the bytes from start to the end of the output came from
+    // the current line.
+    void NoteLineSpan(std::size_t start);
 
     Result CompileStatement(const CommandEntry& command, std::string_view argument);
     Result CompileJump(std::string_view argument);
@@ -147,6 +156,7 @@ private:
     std::vector<Diagnostic> records_;
     std::vector<std::uint8_t> output_;
     bool keepDiagnostics_ = true;
+    std::vector<LineSpan> lineSpans_;
     std::string lastStatementWord_;  // of the most recent line that was not a comment
     Tokenizer statementWords_;
     Tokenizer expression_;
@@ -161,6 +171,7 @@ struct CompileResult {
     std::vector<std::uint8_t> program;  // the bytes of the second pass
     std::vector<std::string> lines;     // the second pass's message lines, four per diagnostic
     std::vector<Diagnostic> diagnostics;
+    SourceMap map;  // of the second pass, naming the source as given (text: no name)
 };
 
 // Compiles a source file in two passes, as the window does, in memory.

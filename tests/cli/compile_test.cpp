@@ -243,6 +243,50 @@ TEST_F(CompileCommand, AnOutputThatWouldOverwriteTheSourceIsRefused)
     }
 }
 
+TEST_F(CompileCommand, MapWritesASourceMapBesideTheProgramAndLeavesItsBytesAlone)
+{
+    WriteText(Path("robots/fire.dna"), "# aim\n*TOP\nFIRE 90\nGOTO TOP\n");
+    fs::create_directories(Path("out"));
+    ASSERT_EQ(Compile({"--dictionary", kShippedDictionary.string(), "robots/fire.dna"}).status, 0);
+    const std::string plain = ReadText(Path("robots/fire.kvo"));
+    EXPECT_FALSE(fs::exists(Path("robots/fire.kvo.map")));
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string program;
+        std::string source;  // as the map names it
+    };
+    const std::vector<Case> cases = {
+        {{"--map", "robots/fire.dna"}, "robots/fire.kvo", "fire.dna"},
+        {{"-o", "out/fire.kvo", "robots/fire.dna", "--map"}, "out/fire.kvo", "../robots/fire.dna"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.program);
+        std::vector<std::string> args = {"--dictionary", kShippedDictionary.string()};
+        args.insert(args.end(), test.args.begin(), test.args.end());
+        const ToolRun run = Compile(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out + run.err, "");
+        EXPECT_EQ(ReadText(Path(test.program)), plain);
+        const std::string map = ReadText(Path(test.program + ".map"));
+        EXPECT_EQ(map.rfind("{\n \"format\": \"wyrmeld-source-map\",\n \"version\": 1,\n", 0), 0u) << map;
+        EXPECT_NE(map.find("\"source\": \"" + test.source + "\""), std::string::npos) << map;
+        EXPECT_NE(map.find("{\"name\":\"TOP\",\"address\":0}"), std::string::npos) << map;
+        EXPECT_NE(map.find("{\"start\":0,\"end\":20,\"line\":3}"), std::string::npos) << map;
+    }
+}
+
+TEST_F(CompileCommand, AMapThatCannotBeWrittenIsAFailureThatKeepsTheProgram)
+{
+    WriteText(Path("fire.dna"), "FIRE 90\n");
+    fs::create_directories(Path("fire.kvo.map"));
+    const ToolRun run = Compile({"--dictionary", kShippedDictionary.string(), "--map", "fire.dna"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "wyrmeld compile: cannot write source map 'fire.kvo.map': Is a directory\n");
+    EXPECT_EQ(ReadText(Path("fire.kvo")), FireNinetyProgram());
+}
+
 TEST_F(CompileCommand, HelpDescribesTheCommand)
 {
     const ToolRun run = Compile({"--help"});
