@@ -80,6 +80,68 @@ QImage DrawProgramIcon(const QString& letters) {
   return image;
 }
 
+// The program icon drawn for 16 pixels, pixel by pixel: halving the 32-pixel picture merges
+// the two bars and turns the discs into blobs. Three round discs of four pixels with a column
+// of white between them, the green bar two rows high, a white row, the olive bar one row high,
+// and the three capitals as four by five pixel letters under their discs.
+constexpr int kSmallIconSize = kIconSize / 2;
+constexpr int kSmallColumns[3] = {1, 6, 11};  // left edges of the discs and the letters
+constexpr int kSmallDiscTop = 1;
+constexpr int kSmallGreenBarTop = 6;
+constexpr int kSmallGreenBarRows = 2;
+constexpr int kSmallOliveBarTop = 9;
+constexpr int kSmallLetterTop = 11;
+
+constexpr const char* kSmallDisc[4] = {".##.", "####", "####", ".##."};
+
+// A capital as five rows of four pixels; '#' is drawn.
+std::span<const char* const> SmallLetterRows(QChar letter) {
+  static constexpr const char* kA[5] = {".##.", "#..#", "####", "#..#", "#..#"};
+  static constexpr const char* kB[5] = {"###.", "#..#", "###.", "#..#", "###."};
+  static constexpr const char* kE[5] = {"####", "#...", "###.", "#...", "####"};
+  static constexpr const char* kT[5] = {"####", ".##.", ".##.", ".##.", ".##."};
+  static constexpr const char* kV[5] = {"#..#", "#..#", "#..#", ".##.", ".##."};
+  static constexpr const char* kX[5] = {"#..#", "#..#", ".##.", "#..#", "#..#"};
+  switch (letter.unicode()) {
+    case 'A': return kA;
+    case 'B': return kB;
+    case 'E': return kE;
+    case 'T': return kT;
+    case 'V': return kV;
+    case 'X': return kX;
+    default: return {};
+  }
+}
+
+void SetPixels(QImage& image, int left, int top, std::span<const char* const> rows, QRgb colour) {
+  for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+    for (int column = 0; rows[static_cast<std::size_t>(row)][column] != '\0'; ++column) {
+      if (rows[static_cast<std::size_t>(row)][column] == '#') {
+        image.setPixel(left + column, top + row, colour);
+      }
+    }
+  }
+}
+
+QImage DrawSmallProgramIcon(const QString& letters) {
+  QImage image(kSmallIconSize, kSmallIconSize, QImage::Format_ARGB32);
+  image.fill(kProgramIconBackground);
+  for (int index = 0; index < 3; ++index) {
+    SetPixels(image, kSmallColumns[index], kSmallDiscTop, kSmallDisc, kProgramIconDiscs[index]);
+  }
+  for (int x = 1; x < kSmallIconSize - 1; ++x) {
+    for (int row = 0; row < kSmallGreenBarRows; ++row) {
+      image.setPixel(x, kSmallGreenBarTop + row, kProgramIconGreenBar);
+    }
+    image.setPixel(x, kSmallOliveBarTop, kProgramIconOliveBar);
+  }
+  for (int index = 0; index < 3 && index < letters.size(); ++index) {
+    SetPixels(image, kSmallColumns[index], kSmallLetterTop, SmallLetterRows(letters[index]),
+              kProgramIconDiscs[index]);
+  }
+  return image;
+}
+
 // The robot's colour as a filled square on black.
 QImage DrawRobotIcon(int robotNumber) {
   QImage image = BlankIcon(0xFF000000);
@@ -132,7 +194,10 @@ QImage DrawIcon(int iconId, Program program) {
 }
 
 QImage DrawSmallIcon(int iconId, Program program) {
-  // Every other pixel, so that no blended colour enters the icon's palette.
+  if (iconId == kProgramIcon) {
+    return DrawSmallProgramIcon(ProgramIconLetters(program));
+  }
+  // The other icons are plain shapes: every other pixel keeps them whole and unblended.
   return DrawIcon(iconId, program).scaled(kIconSize / 2, kIconSize / 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 

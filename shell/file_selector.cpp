@@ -1,8 +1,11 @@
 #include "shell/file_selector.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProxyStyle>
+#include <QStyleFactory>
 
 #include <algorithm>
 
@@ -34,7 +37,38 @@ void SortSelectorNames(QStringList& names) {
   });
 }
 
+namespace {
+
+// The application's style, except that a selector's list drops down under it as a list of its
+// own height with a scroll bar, as the platform's drop-down lists do, rather than as a menu over
+// it showing every entry (Fusion's choice for selectors without an edit field).
+class ListPopupStyle final : public QProxyStyle {
+ public:
+  ListPopupStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_ComboBox_Popup) {
+      return 0;
+    }
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+// One style for every selector, living as long as the application.
+QStyle* SelectorStyle() {
+  static QStyle* style = [] {
+    auto* made = new ListPopupStyle;
+    made->setParent(qApp);
+    return made;
+  }();
+  return style;
+}
+
+}  // namespace
+
 FileSelector::FileSelector(QWidget* parent) : QComboBox(parent) {
+  setStyle(SelectorStyle());
   setInsertPolicy(QComboBox::NoInsert);
   setMaxVisibleItems(8);
 }
@@ -42,6 +76,9 @@ FileSelector::FileSelector(QWidget* parent) : QComboBox(parent) {
 void FileSelector::MakeEditable() {
   setEditable(true);
   setCompleter(nullptr);
+  // When editing ends (Enter, or the focus leaving), the combo box would choose the entry whose
+  // text matches the typed text; typed text never selects, so that step is cut off.
+  disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
   connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
     const int index = currentIndex();
     if (index < 0 || itemText(index) == text) {
@@ -64,11 +101,15 @@ void FileSelector::PlaceInDialog(const DialogUnits& units, int x, int y, int wid
 }
 
 void FileSelector::Refill(QStringList names) {
+  const QString chosen = SelectedEntryText();
   SortSelectorNames(names);
   clear();
   addItems(names);
-  setCurrentIndex(-1);
-  if (isEditable()) {
+  // The choice survives the refill while its file is still there, so that a list closed
+  // without a new choice leaves the old one; entries match by their exact text.
+  const int again = chosen.isEmpty() ? -1 : static_cast<int>(names.indexOf(chosen));
+  setCurrentIndex(again);
+  if (again < 0 && isEditable()) {
     clearEditText();
   }
 }

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace wyrmeld {
@@ -59,6 +60,19 @@ class CompilerDialogTest : public testing::Test {
   FileSelector* selector = nullptr;
   QListWidget* messages = nullptr;
 };
+
+TEST_F(CompilerDialogTest, SourceListIsSevenRowsWithAScrollBar) {
+  for (int file = 0; file < 10; ++file) {
+    directory.Write(QStringLiteral("robot%1.dna").arg(file), "");
+  }
+  dialog->show();
+  const test::OpenList list = test::OpenSelectorList(*selector);
+  ASSERT_GT(list.rowHeight, 0);
+  EXPECT_GE(list.popup.top(), list.selector.bottom());
+  EXPECT_LE(list.popup.bottom() - list.selector.top(), dialog->Units().Y(73) + 4);
+  EXPECT_EQ(list.wholeRows, 7);
+  EXPECT_TRUE(list.scrollBar);
+}
 
 TEST_F(CompilerDialogTest, LayoutInDialogUnits) {
   const DialogUnits& units = dialog->Units();
@@ -186,10 +200,14 @@ TEST_F(CompilerDialogTest, NoSelectionCompilesTheEmptyName) {
          dialog->OnSourceDropDown();
          QTest::keyClicks(selector->lineEdit(), QStringLiteral("good.dna"));
        }},
-      {"chosen, then the list dropped down again",
+      {"chosen, then the list dropped down again without it",
        [this] {
          Choose(QStringLiteral("good.dna"));
+         ASSERT_TRUE(QFile::rename(directory.FilePath(QStringLiteral("good.dna")),
+                                   directory.FilePath(QStringLiteral("moved.dna"))));
          dialog->OnSourceDropDown();
+         ASSERT_TRUE(QFile::rename(directory.FilePath(QStringLiteral("moved.dna")),
+                                   directory.FilePath(QStringLiteral("good.dna"))));
        }},
   };
   for (const Case& test : cases) {
@@ -200,6 +218,60 @@ TEST_F(CompilerDialogTest, NoSelectionCompilesTheEmptyName) {
                                     "コンパイル終了!!", " "}));
     EXPECT_FALSE(QFile::exists(directory.FilePath(QStringLiteral("good.kvo"))));
   }
+}
+
+// Typing a name that is in the list and then ending the edit, in any of the ways a user
+// does, selects nothing: the compile sees the empty name.
+TEST_F(CompilerDialogTest, ATypedNameSelectsNothingHoweverTheEditEnds) {
+  auto* compile = dialog->findChild<QPushButton*>(QStringLiteral("1003"));
+  ASSERT_NE(compile, nullptr);
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+  };
+  const Case cases[] = {
+      {"Enter", [this] { QTest::keyClick(selector->lineEdit(), Qt::Key_Return); }},
+      {"a click on Compile", [compile] { QTest::mouseClick(compile, Qt::LeftButton); }},
+      {"Tab, then Compile", [this] {
+         QTest::keyClick(selector->lineEdit(), Qt::Key_Tab);
+         EXPECT_FALSE(selector->lineEdit()->hasFocus());
+         dialog->OnCompile();
+       }},
+  };
+  dialog->show();
+  dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    dialog->OnSourceDropDown();
+    selector->lineEdit()->setFocus();
+    QTest::keyClicks(selector->lineEdit(), QStringLiteral("good.dna"));
+    messages->clear();
+    test.end();
+    EXPECT_EQ(Lines(), QStringList{QStringLiteral("コンパイル開始!!")});
+    EXPECT_EQ(selector->SelectedEntryText(), QString());
+    EXPECT_EQ(selector->currentText(), QStringLiteral("good.dna"));
+    timers->Fire(CompilerDialog::kCompileTimer);
+    EXPECT_EQ(Lines(), (QStringList{"LINE:   0", "MESSAGE:ソースファイルを開けません", "NOTE:   ", "", "",
+                                    "コンパイル終了!!", " "}));
+    EXPECT_FALSE(QFile::exists(directory.FilePath(QStringLiteral("good.kvo"))));
+  }
+}
+
+// Opening the list refills it; closing it without a choice keeps the file chosen before.
+TEST_F(CompilerDialogTest, AListClosedWithoutAChoiceKeepsTheChosenFile) {
+  dialog->show();
+  dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+  Choose(QStringLiteral("good.dna"));
+  selector->showPopup();
+  ASSERT_TRUE(selector->view()->isVisible());
+  QTest::keyClick(selector->view(), Qt::Key_Escape);
+  EXPECT_FALSE(selector->view()->isVisible());
+  EXPECT_EQ(selector->SelectedEntryText(), QStringLiteral("good.dna"));
+  CompileNow();
+  EXPECT_EQ(Lines(), (QStringList{"good.dna", "コンパイル終了!!", " "}));
+  EXPECT_TRUE(QFile::exists(directory.FilePath(QStringLiteral("good.kvo"))));
 }
 
 TEST_F(CompilerDialogTest, SuccessiveCompilesShowOnlyTheLastRun) {

@@ -119,6 +119,47 @@ TEST(Icons, ProgramIconAndItsSmallFormUseSixteenColours) {
   }
 }
 
+TEST(Icons, SmallProgramIconIsDrawnForSixteenPixels) {
+  const QImage runtime = DrawSmallIcon(kProgramIcon, Program::Runtime);
+  const QImage compiler = DrawSmallIcon(kProgramIcon, Program::Compiler);
+  for (const QImage* icon : {&runtime, &compiler}) {
+    SCOPED_TRACE(icon == &runtime ? "runtime" : "compiler");
+    ASSERT_EQ(icon->size(), QSize(16, 16));
+    // Three round discs, each apart from the next by a white column.
+    const int discLeft[3] = {1, 6, 11};
+    for (int index = 0; index < 3; ++index) {
+      SCOPED_TRACE(index);
+      const QImage disc = icon->copy(discLeft[index], 1, 4, 4);
+      EXPECT_EQ(CountPixels(disc, kProgramIconDiscs[index]), 12);
+      for (const QPoint corner : {QPoint(0, 0), QPoint(3, 0), QPoint(0, 3), QPoint(3, 3)}) {
+        EXPECT_EQ(disc.pixel(corner), kProgramIconBackground);
+      }
+    }
+    for (int x : {0, 5, 10, 15}) {
+      EXPECT_EQ(CountPixels(icon->copy(x, 0, 1, 6), kProgramIconBackground), 6) << "column " << x;
+    }
+    // Two bars with a white row between them, the green one twice as high.
+    struct Row {
+      int y;
+      QRgb colour;
+    };
+    const Row rows[] = {{5, kProgramIconBackground}, {6, kProgramIconGreenBar}, {7, kProgramIconGreenBar},
+                        {8, kProgramIconBackground}, {9, kProgramIconOliveBar}, {10, kProgramIconBackground}};
+    for (const Row& row : rows) {
+      EXPECT_EQ(CountPixels(icon->copy(1, row.y, 14, 1), row.colour), 14) << "row " << row.y;
+    }
+    // Each capital in its disc's colour, under its disc, on white.
+    for (int index = 0; index < 3; ++index) {
+      SCOPED_TRACE(index);
+      const QImage letter = icon->copy(discLeft[index], 11, 4, 5);
+      const int drawn = CountPixels(letter, kProgramIconDiscs[index]);
+      EXPECT_GE(drawn, 8);
+      EXPECT_EQ(drawn + CountPixels(letter, kProgramIconBackground), 20);
+    }
+  }
+  EXPECT_NE(runtime.copy(0, 11, 16, 5), compiler.copy(0, 11, 16, 5));
+}
+
 TEST(Icons, UnknownNumberGivesAnEmptyPicture) {
   const QImage icon = DrawIcon(999, Program::Runtime);
   EXPECT_EQ(icon.size(), QSize(32, 32));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
@@ -129,6 +130,25 @@ class RuntimeDialogTest : public testing::Test {
   PictureControl* arena = nullptr;
   QListWidget* messages = nullptr;
 };
+
+TEST_F(RuntimeDialogTest, EachSelectorListIsAboutThreeRowsWithAScrollBar) {
+  for (int file = 0; file < 10; ++file) {
+    directory.Write(QStringLiteral("robot%1.kvo").arg(file), IdleProgram());
+  }
+  dialog->show();
+  const int listHeights[4] = {44, 44, 45, 45};
+  for (int index = 0; index < 4; ++index) {
+    SCOPED_TRACE(index);
+    const test::OpenList list = test::OpenSelectorList(*selectors[index]);
+    ASSERT_GT(list.rowHeight, 0);
+    // A list under the selector, within the height the layout gives selector and list together.
+    EXPECT_GE(list.popup.top(), list.selector.bottom());
+    EXPECT_LE(list.popup.bottom() - list.selector.top(), dialog->Units().Y(listHeights[index]) + 4);
+    EXPECT_EQ(list.wholeRows, 3);
+    EXPECT_TRUE(list.scrollBar);
+    EXPECT_EQ(list.popup.width(), list.selector.width());
+  }
+}
 
 TEST_F(RuntimeDialogTest, LayoutInDialogUnits) {
   const DialogUnits& units = dialog->Units();
@@ -253,8 +273,8 @@ TEST_F(RuntimeDialogTest, SelectorRefillsFromTheStartDirectoryWhenItDropsDown) {
     entries.append(selectors[1]->itemText(index));
   }
   EXPECT_EQ(entries, (QStringList{"gunner.kvo", "idle.kvo", "shielded.KVO", "tracer.kvo", "Zeta.Kvo", "なし"}));
-  // The previous choice is gone, and only this selector was refilled.
-  EXPECT_EQ(selectors[1]->currentIndex(), -1);
+  // The previous choice is still listed, so it stays; only this selector was refilled.
+  EXPECT_EQ(selectors[1]->SelectedEntryText(), QStringLiteral("idle.kvo"));
   EXPECT_EQ(selectors[0]->count(), 0);
   EXPECT_EQ(selectors[2]->count(), 0);
 }
@@ -634,6 +654,22 @@ TEST_F(RuntimeDialogTest, StartWarnsOfConfigurationProblemsOnStandardError) {
                 "tavrin: cannot read 'World.Cfg' (No such file or directory); every robot gets the default parts\n",
                 0),
             0u);
+}
+
+// Opening a robot selector refills it; closing it with Escape keeps the robot chosen before,
+// so Start still brings that robot in.
+TEST_F(RuntimeDialogTest, AListClosedWithoutAChoiceKeepsTheChosenRobot) {
+  dialog->show();
+  dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+  Choose(2, QStringLiteral("idle.kvo"));
+  selectors[1]->showPopup();
+  ASSERT_TRUE(selectors[1]->view()->isVisible());
+  QTest::keyClick(selectors[1]->view(), Qt::Key_Escape);
+  EXPECT_FALSE(selectors[1]->view()->isVisible());
+  EXPECT_EQ(selectors[1]->SelectedEntryText(), QStringLiteral("idle.kvo"));
+  dialog->OnStart();
+  EXPECT_NE(dialog->Driver()->GetWorld().FindRobot(2), nullptr);
 }
 
 TEST_F(RuntimeDialogTest, StartupTimerShortageShowsTheMessageBox) {

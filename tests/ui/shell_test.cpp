@@ -118,6 +118,36 @@ TEST(FileSelector, TellsBeforeItsListOpensAndRefillClearsTheSelection) {
   EXPECT_EQ(selector.SelectedEntryText(), QString());
 }
 
+TEST(FileSelector, RefillKeepsTheChoiceWhileItsNameIsListed) {
+  test::TestApplication();
+  struct Case {
+    const char* name;
+    bool editable;
+    QStringList after;
+    QString selected;
+  };
+  const Case cases[] = {
+      {"still listed", false, {"b.kvo", "a.kvo", "なし"}, "b.kvo"},
+      {"gone", false, {"a.kvo", "なし"}, ""},
+      {"only another case of it", false, {"B.KVO", "a.kvo"}, ""},
+      {"still listed, with an edit field", true, {"c.kvo", "b.kvo"}, "b.kvo"},
+      {"gone, with an edit field", true, {"c.kvo"}, ""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    FileSelector selector;
+    if (test.editable) {
+      selector.MakeEditable();
+    }
+    selector.Refill({QStringLiteral("a.kvo"), QStringLiteral("b.kvo")});
+    selector.setCurrentIndex(1);
+    ASSERT_EQ(selector.SelectedEntryText(), QStringLiteral("b.kvo"));
+    selector.Refill(test.after);
+    EXPECT_EQ(selector.SelectedEntryText(), test.selected);
+    EXPECT_EQ(selector.currentText(), test.selected);
+  }
+}
+
 TEST(FileSelector, TypedTextIsNotASelection) {
   test::TestApplication();
   FileSelector selector;

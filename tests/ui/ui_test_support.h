@@ -3,7 +3,10 @@
 #include "shell/window_timers.h"
 #include "tests/support/directories.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QScrollBar>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -107,6 +110,31 @@ class FakeTimers final : public WindowTimers {
   TimerHandler handler;
   std::deque<std::pair<int, std::function<void()>>> delayed;
 };
+
+// What an open selector list shows: where it stands, how many whole rows and whether its
+// scroll bar is there.
+struct OpenList {
+  QRect selector;  // global coordinates
+  QRect popup;     // global coordinates
+  int rowHeight = 0;
+  int wholeRows = 0;
+  bool scrollBar = false;
+};
+
+// Opens the selector's list (which refills it), reads it and closes it again.
+inline OpenList OpenSelectorList(QComboBox& selector) {
+  selector.showPopup();
+  OpenList list;
+  QAbstractItemView* view = selector.view();
+  const QWidget* popup = view->window();
+  list.selector = QRect(selector.mapToGlobal(QPoint(0, 0)), selector.size());
+  list.popup = QRect(popup->mapToGlobal(QPoint(0, 0)), popup->size());
+  list.rowHeight = view->sizeHintForRow(0);
+  list.wholeRows = list.rowHeight > 0 ? view->viewport()->height() / list.rowHeight : 0;
+  list.scrollBar = view->verticalScrollBar()->isVisible();
+  selector.hidePopup();
+  return list;
+}
 
 // The texts of the list's lines, top to bottom.
 inline QStringList ListLines(const QListWidget& list) {
