@@ -1,6 +1,7 @@
 #include "machine/control_parts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <charconv>
@@ -40,20 +41,31 @@ std::uint64_t ReadBytes(const std::vector<std::uint8_t>& image, std::int32_t off
     return bits;
 }
 
-// Load failures are reported as one line on standard output.
-void Report(const char* line)
+std::atomic<LoadReportReceiver> loadReportReceiver{nullptr};
+
+// Load failures are reported as one line, on standard output unless a
+// receiver was set.
+void Report(std::string_view line)
 {
-    std::fputs(line, stdout);
+    if (const LoadReportReceiver receiver = loadReportReceiver.load()) {
+        receiver(line);
+        return;
+    }
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
 
 void ReportOpenFailure(const std::string& path)
 {
-    std::printf("ControlParts::LoadTCL can not open %s\n", path.c_str());
-    std::fflush(stdout);
+    Report("ControlParts::LoadTCL can not open " + path + "\n");
 }
 
 }  // namespace
+
+void SetLoadReportReceiver(LoadReportReceiver receiver)
+{
+    loadReportReceiver.store(receiver);
+}
 
 inline std::int32_t ControlParts::PeekWord() const
 {

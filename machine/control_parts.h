@@ -13,6 +13,14 @@
 
 namespace wyrmeld {
 
+// Where the loaders' one-line reports go ("ControlParts::LoadTCL can not
+// malloc" and the like, line end included). Standard output by default, as
+// the game always had them; a program that keeps standard output for its
+// results (the command-line tool) takes them itself. nullptr sets the
+// default back. The receiver may be called from any thread that loads.
+using LoadReportReceiver = void (*)(std::string_view line);
+void SetLoadReportReceiver(LoadReportReceiver receiver);
+
 // A bounded byte-offset counter: value, lower and upper bound, and the size
 // of the last item read.
 struct ProgramCounter {

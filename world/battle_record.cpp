@@ -106,24 +106,74 @@ void AppendJsonNumber(std::string& out, std::int64_t value)
     out.append(text, end);
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of text: 1 to
+// 4, or 0 when its first byte starts no such sequence (a stray continuation
+// byte, an overlong form, a surrogate, a value past U+10FFFF, a cut-off end).
+std::size_t Utf8SequenceLength(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(0);
+    if (first < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (first >= 0xC2 && first <= 0xDF) {
+        length = 2;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3;
+        low = first == 0xE0 ? 0xA0 : 0x80;
+        high = first == 0xED ? 0x9F : 0xBF;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        length = 4;
+        low = first == 0xF0 ? 0x90 : 0x80;
+        high = first == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
-    for (const char c : text) {
+    while (!text.empty()) {
+        const char c = text.front();
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
+            text.remove_prefix(1);
             continue;
         }
         if (byte < 0x20) {
             out += "\\u00";
             out += kHex[byte >> 4];
             out += kHex[byte & 0xF];
+            text.remove_prefix(1);
             continue;
         }
-        out += c;
+        const std::size_t length = Utf8SequenceLength(text);
+        if (length == 0) {
+            // A byte that is not UTF-8 (a Latin-1 file name) becomes the
+            // replacement character, so the output stays valid JSON text.
+            out += "\\ufffd";
+            text.remove_prefix(1);
+            continue;
+        }
+        out.append(text.data(), length);
+        text.remove_prefix(length);
     }
     out += '"';
 }

@@ -27,6 +27,8 @@ void AppendRecordLine(std::string& out, const EventReport& report, const World& 
 // Small JSON writing pieces shared with the tool's result output.
 void AppendJsonNumber(std::string& out, double value);
 void AppendJsonNumber(std::string& out, std::int64_t value);
+// A JSON string: quotes, backslashes and control characters escaped, and
+// every byte that is not part of well-formed UTF-8 replaced by U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);
 
 }  // namespace wyrmeld

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "machine/program_builder.h"
@@ -113,6 +114,28 @@ TEST_F(LoadTCL, FileTooLargeForTheCounterCanNotMalloc)
         GTEST_SKIP() << "cannot make a sparse file here: " << error.message();
     ControlParts machine;
     EXPECT_EQ(Load(machine, path, -1), "ControlParts::LoadTCL can not malloc\n");
+}
+
+// A program that keeps standard output for its results takes the reports
+// itself: the same lines, none of them on standard output.
+std::string received;
+void Receive(std::string_view line)
+{
+    received += line;
+}
+
+TEST_F(LoadTCL, AReceiverTakesTheReportsInsteadOfStandardOutput)
+{
+    const std::string path = PathOf("missing.kvo");
+    received.clear();
+    SetLoadReportReceiver(Receive);
+    ControlParts machine;
+    const std::string printed = Load(machine, path, -1);
+    SetLoadReportReceiver(nullptr);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(received, "ControlParts::LoadTCL can not open " + path + "\n");
+    // Back to the default.
+    EXPECT_EQ(Load(machine, path, -1), "ControlParts::LoadTCL can not open " + path + "\n");
 }
 
 TEST_F(LoadTCL, FailedLoadKeepsThePreviousProgram)
