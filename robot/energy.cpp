@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "machine/integer.h"
+#include "math/transcendental.h"
 
 namespace wyrmeld {
 
@@ -79,13 +80,13 @@ int EnergyBuffer::Charge(EnergyStore& pool)
 double Thrust::X() const
 {
     const double angle = (static_cast<double>(direction) + 90.0) * kThrustRadiansPerDegree;
-    return std::sin(angle) * static_cast<double>(amount) / static_cast<double>(divisor);
+    return math::Sin(angle) * static_cast<double>(amount) / static_cast<double>(divisor);
 }
 
 double Thrust::Y() const
 {
     const double angle = (static_cast<double>(direction) + 90.0) * kThrustRadiansPerDegree;
-    return std::cos(angle) * static_cast<double>(amount) / static_cast<double>(divisor);
+    return math::Cos(angle) * static_cast<double>(amount) / static_cast<double>(divisor);
 }
 
 void BoundedPoint::SetX(double value) { x_ = WithinBounds(value, xmin_, xmax_); }

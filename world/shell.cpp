@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "math/transcendental.h"
+
 namespace wyrmeld {
 
 Shell::Shell(double x, double y, EnergyStore& shot, std::int32_t heading, std::int32_t owner)
@@ -19,8 +21,8 @@ Shell::Shell(double x, double y, EnergyStore& shot, std::int32_t heading, std::i
     // The heading plus 90 is computed in double precision: a hostile
     // heading near the int32 limit must not overflow.
     const double angle = (static_cast<double>(heading) + 90.0) * kDegreesToRadians;
-    stepX_ = std::sin(angle) * kStepLength;
-    stepY_ = std::cos(angle) * kStepLength;
+    stepX_ = math::Sin(angle) * kStepLength;
+    stepY_ = math::Cos(angle) * kStepLength;
 }
 
 void Shell::SetBounds(double low, double high) { box_.Centre().SetBounds(low, low, high, high); }

@@ -10,6 +10,7 @@
 #include "machine/control_parts.h"
 #include "machine/instructions.h"
 #include "machine/integer.h"
+#include "math/transcendental.h"
 #include "robot/tank.h"
 
 namespace wyrmeld {
@@ -111,7 +112,7 @@ double Distance(double fromX, double fromY, double toX, double toY)
 
 double Bearing(double fromX, double fromY, double toX, double toY)
 {
-    double bearing = std::atan2(fromX - toX, fromY - toY) * kBearingFactor + 450.0;
+    double bearing = math::Atan2(fromX - toX, fromY - toY) * kBearingFactor + 450.0;
     if (bearing > 360.0)
         bearing -= 360.0;
     return bearing;
