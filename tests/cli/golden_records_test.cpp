@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 
 using wyrmeld::test_support::ReadText;
 using wyrmeld::test_support::RunTool;
+using wyrmeld::test_support::RunToolAt;
 using wyrmeld::test_support::ToolRun;
 using wyrmeld::test_support::WorkingDirectory;
 using wyrmeld::test_support::WriteText;
@@ -195,9 +196,9 @@ std::map<std::string, std::string> ReadGolden()
     return golden;
 }
 
-TEST(GoldenRecordsTest, EveryGoldenBattleRecordsAsBefore)
+// Compiles the golden battles' robots into the working directory.
+void PrepareRobots()
 {
-    WorkingDirectory directory;
     for (const std::string sample : {"sitter", "turret", "chaser", "wallrunner", "dodger"})
         Compile(sample, kDataDirectory / "robots" / (sample + ".dna"));
     for (const std::string fixture : {"hunter", "shooter", "talker"})
@@ -209,28 +210,75 @@ TEST(GoldenRecordsTest, EveryGoldenBattleRecordsAsBefore)
         Compile(name, name + ".dna");
     }
     fs::copy_file(kDataDirectory / "World.Cfg", "World.Cfg");
+}
 
+// Runs BATTLE with the tool at TOOL and the environment VARIABLES; its hash
+// value as the golden file holds it, or "" after a failure.
+std::string HashOf(const Battle& battle, const std::string& tool, const std::vector<std::string>& variables)
+{
+    std::vector<std::string> words = {"battle", "--quiet", "--json", "--record", "record.jsonl"};
+    words.insert(words.end(), battle.options.begin(), battle.options.end());
+    words.insert(words.end(), battle.slots.begin(), battle.slots.end());
+    const ToolRun run = RunToolAt(tool, variables, words);
+    EXPECT_EQ(run.status, 0) << battle.name << ": " << run.err;
+    const std::string record = ReadText("record.jsonl");
+    EXPECT_FALSE(record.empty()) << battle.name;
+    if (run.status != 0 || record.empty())
+        return "";
+    std::ostringstream value;
+    value << std::hex << Fnv1a(record) << "-" << Fnv1a(run.out);
+    return value.str();
+}
+
+TEST(GoldenRecordsTest, EveryGoldenBattleRecordsAsBefore)
+{
+    WorkingDirectory directory;
+    PrepareRobots();
     const std::map<std::string, std::string> golden = ReadGolden();
     std::ostringstream found;
     for (const Battle& battle : GoldenBattles()) {
-        std::vector<std::string> words = {"battle", "--quiet", "--json", "--record", "record.jsonl"};
-        words.insert(words.end(), battle.options.begin(), battle.options.end());
-        words.insert(words.end(), battle.slots.begin(), battle.slots.end());
-        const ToolRun run = RunTool(words);
-        ASSERT_EQ(run.status, 0) << battle.name << ": " << run.err;
-        const std::string record = ReadText("record.jsonl");
-        ASSERT_FALSE(record.empty()) << battle.name;
-        std::ostringstream value;
-        value << std::hex << Fnv1a(record) << "-" << Fnv1a(run.out);
-        found << battle.name << " " << value.str() << "\n";
+        const std::string value = HashOf(battle, WYRMELD_BINARY, {});
+        ASSERT_FALSE(value.empty()) << battle.name;
+        found << battle.name << " " << value << "\n";
         const auto expected = golden.find(battle.name);
         if (std::getenv("WYRMELD_UPDATE_GOLDEN") == nullptr) {
             ASSERT_NE(expected, golden.end()) << battle.name << " has no golden hash";
-            EXPECT_EQ(value.str(), expected->second) << battle.name << " records differently";
+            EXPECT_EQ(value, expected->second) << battle.name << " records differently";
         }
     }
     if (const char* update = std::getenv("WYRMELD_UPDATE_GOLDEN"))
         WriteText(update, found.str());
+}
+
+// The same battles on another processor's libm and from another compiler:
+// glibc picks its sin, cos and atan2 by processor (these tunables take the
+// variants without AVX2 and FMA), and clang orders and inlines differently
+// from gcc. The records must not move by one bit.
+TEST(GoldenRecordsTest, EveryBuildAndLibmVariantRecordsTheGoldenBattles)
+{
+    struct Variant {
+        std::string name;
+        std::string tool;
+        std::vector<std::string> variables;
+    };
+    const std::string withoutFma = "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2_Usable,-FMA_Usable,-AVX2,-FMA";
+    std::vector<Variant> variants = {{"glibc without AVX2 and FMA", WYRMELD_BINARY, {withoutFma}}};
+#ifdef WYRMELD_CLANG_BINARY
+    variants.push_back({"clang build", WYRMELD_CLANG_BINARY, {}});
+    variants.push_back({"clang build, glibc without AVX2 and FMA", WYRMELD_CLANG_BINARY, {withoutFma}});
+#endif
+    WorkingDirectory directory;
+    PrepareRobots();
+    const std::map<std::string, std::string> golden = ReadGolden();
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        for (const Battle& battle : GoldenBattles()) {
+            const auto expected = golden.find(battle.name);
+            ASSERT_NE(expected, golden.end()) << battle.name << " has no golden hash";
+            EXPECT_EQ(HashOf(battle, variant.tool, variant.variables), expected->second)
+                << battle.name << " records differently";
+        }
+    }
 }
 
 }  // namespace

@@ -39,16 +39,25 @@ inline std::string ShellQuoted(std::string_view word)
     return quoted + "'";
 }
 
-// Runs the tool with the words in the current working directory, with nothing
-// on its input. Its output is caught outside the working directory, so the
-// directory holds only what the tool itself writes.
-inline ToolRun RunTool(const std::vector<std::string>& words)
+// Runs the tool at TOOL with the words in the current working directory, with
+// the VARIABLES (NAME=VALUE words) added to its environment and nothing on its
+// input. Its output is caught outside the working directory, so the directory
+// holds only what the tool itself writes.
+inline ToolRun RunToolAt(const std::string& tool, const std::vector<std::string>& variables,
+                         const std::vector<std::string>& words)
 {
     const std::string capture =
         (std::filesystem::temp_directory_path() / ("wyrmeld-tool-" + std::to_string(::getpid()))).string();
     const std::filesystem::path out = capture + ".out";
     const std::filesystem::path err = capture + ".err";
-    std::string command = ShellQuoted(WYRMELD_BINARY);
+    std::string command;
+    if (!variables.empty()) {
+        command = "env";
+        for (const std::string& variable : variables)
+            command += " " + ShellQuoted(variable);
+        command += " ";
+    }
+    command += ShellQuoted(tool);
     for (const std::string& word : words)
         command += " " + ShellQuoted(word);
     command += " >" + ShellQuoted(out.string()) + " 2>" + ShellQuoted(err.string()) + " </dev/null";
@@ -62,5 +71,8 @@ inline ToolRun RunTool(const std::vector<std::string>& words)
     std::filesystem::remove(err, ignored);
     return run;
 }
+
+// Runs the built tool, as RunToolAt.
+inline ToolRun RunTool(const std::vector<std::string>& words) { return RunToolAt(WYRMELD_BINARY, {}, words); }
 
 }  // namespace wyrmeld::test_support
