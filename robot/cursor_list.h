@@ -169,6 +169,13 @@ public:
         }
     }
 
+    // An opaque handle to the current node (nullptr when the list is empty),
+    // for an index kept beside the list. It stays valid while the node is in
+    // the list; MoveTo takes only such a handle.
+    using Position = void*;
+    Position CurrentPosition() const { return current_; }
+    void MoveTo(Position position) { current_ = static_cast<Node*>(position); }
+
     bool IsEmpty() const { return current_ == nullptr; }
     std::size_t Size() const { return size_; }
     int SavedCount() const { return savedCount_; }

@@ -9,17 +9,37 @@ int DisplayList::Add(std::string_view key, std::unique_ptr<DisplayObject> object
     if (Find(key) == 1)
         return -1;
     objects_.Last();
-    return objects_.Insert(std::move(object), key);
+    objects_.Insert(std::move(object), key);
+    index_.Insert(objects_.Name(), objects_.CurrentPosition());
+    return 1;
 }
 
 int DisplayList::Remove(std::string_view key)
 {
     if (Find(key) != 1)
         return -1;
-    return objects_.RemoveCurrent();
+    RemoveCurrent();
+    return 1;
 }
 
-int DisplayList::Find(std::string_view key) { return objects_.Find(key); }
+// Keys are unique, so the index finds the node the list's own search would.
+// A short list is searched faster than a key is hashed.
+int DisplayList::Find(std::string_view key)
+{
+    if (objects_.Size() <= kShortList)
+        return objects_.Find(key);
+    const Objects::Position position = index_.Find(key);
+    if (position == nullptr)
+        return -1;
+    objects_.MoveTo(position);
+    return 1;
+}
+
+void DisplayList::RemoveCurrent()
+{
+    index_.Erase(objects_.Name());
+    objects_.RemoveCurrent();
+}
 
 DisplayObject* DisplayList::Current()
 {
@@ -27,7 +47,11 @@ DisplayObject* DisplayList::Current()
     return object != nullptr ? object->get() : nullptr;
 }
 
-void DisplayList::RemoveAll() { objects_.Clear(); }
+void DisplayList::RemoveAll()
+{
+    index_.Clear();
+    objects_.Clear();
+}
 
 void DisplayList::PurgeFinished()
 {
@@ -44,7 +68,7 @@ void DisplayList::PurgeFinished()
             continue;
         }
         const bool wasLast = index + 1 == objects_.Size();
-        objects_.RemoveCurrent();
+        RemoveCurrent();
         if (wasLast)
             return;
     }

@@ -6,6 +6,7 @@
 #include "robot/cursor_list.h"
 #include "world/display_objects.h"
 #include "world/drawing_context.h"
+#include "world/key_index.h"
 
 namespace wyrmeld {
 
@@ -50,7 +51,16 @@ public:
     }
 
 private:
-    CursorList<std::unique_ptr<DisplayObject>> objects_;
+    using Objects = CursorList<std::unique_ptr<DisplayObject>>;
+    static constexpr std::size_t kShortList = 8;
+
+    // Unlinks the object at the cursor and its key from the index.
+    void RemoveCurrent();
+
+    Objects objects_;
+    // Every key of objects_, so that a lookup does not walk the list; the
+    // views point into the list's own key texts.
+    KeyIndex<Objects::Position> index_;
     double width_;
     double height_;
 };

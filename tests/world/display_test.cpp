@@ -212,6 +212,47 @@ TEST(DisplayListTest, FindRemoveAndCurrent)
     EXPECT_EQ(list.Current(), nullptr);
 }
 
+// A list long enough to be searched through its key index: every way out
+// of the list (Remove, PurgeFinished, RemoveAll) must leave the index in step.
+TEST(DisplayListTest, LongListFindsEveryKeyAfterRemovalsAndPurges)
+{
+    std::vector<int> asked;
+    DisplayList list;
+    std::vector<DisplayObject*> figures;
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(list.Add("SH" + std::to_string(i), std::make_unique<Probe>(i, i % 5 == 0, asked)), 1);
+        figures.push_back(list.Current());
+    }
+    for (int i = 1; i < 40; i += 7)
+        EXPECT_EQ(list.Remove("SH" + std::to_string(i)), 1);
+    list.PurgeFinished();
+    DisplayObject* cursor = list.Current();
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        const bool gone = i % 5 == 0 || i % 7 == 1;
+        const std::string key = "SH" + std::to_string(i);
+        if (gone) {
+            EXPECT_EQ(list.Find(key), -1);
+            EXPECT_EQ(list.Current(), cursor);  // a failed search leaves the cursor
+            EXPECT_EQ(list.Remove(key), -1);
+            continue;
+        }
+        ASSERT_EQ(list.Find(key), 1);
+        EXPECT_EQ(list.Current(), figures[static_cast<std::size_t>(i)]);
+        cursor = list.Current();
+    }
+    // A key that left the list may be added again, at the end.
+    ASSERT_EQ(list.Add("SH0", std::make_unique<ShellFigure>()), 1);
+    DisplayObject* again = list.Current();
+    EXPECT_EQ(Keys(list).back(), "SH0");
+    ASSERT_EQ(list.Find("SH0"), 1);
+    EXPECT_EQ(list.Current(), again);
+    EXPECT_EQ(list.Add("SH2", std::make_unique<ShellFigure>()), -1);
+    list.RemoveAll();
+    EXPECT_EQ(list.Find("SH2"), -1);
+    EXPECT_EQ(list.Add("SH2", std::make_unique<ShellFigure>()), 1);
+}
+
 TEST(DisplayListTest, PurgeFinishedAsksEveryObjectOnceAndKeepsTheOrderOfTheRest)
 {
     struct Case {
