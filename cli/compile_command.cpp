@@ -5,21 +5,25 @@
 #include <string_view>
 #include <system_error>
 #include <variant>
+#include <vector>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/data_files.h"
 #include "cli/diagnostic_line.h"
 #include "cli/input_file.h"
+#include "cli/json_report.h"
 #include "cli/output_file.h"
 #include "compiler/compiler.h"
 #include "compiler/source_map.h"
+#include "compiler/source_outline.h"
+#include "compiler/warnings.h"
 
 namespace wyrmeld::cli {
 namespace {
 
 constexpr const char* kCompileUsage =
-    "usage: wyrmeld compile [--dictionary FILE] [-o OUT] [--format gnu|block] SOURCE\n"
+    "usage: wyrmeld compile [--dictionary FILE] [-o OUT] [--format gnu|block|json] [--warnings] [--map] SOURCE\n"
     "\n"
     "Compiles the robot source SOURCE (.dna) into a robot program (.kvo) in two\n"
     "passes, as the compiler window does, and prints the diagnostics of the\n"
@@ -35,6 +39,13 @@ constexpr const char* kCompileUsage =
     "                      lines each (default)\n"
     "  --format gnu        print one line per diagnostic:\n"
     "                      SOURCE:LINE: error: MESSAGE (ENGLISH): NOTE\n"
+    "  --format json       print one JSON object with every diagnostic (and\n"
+    "                      warning), each with its English meaning\n"
+    "  --warnings          also report what the language accepts in silence but\n"
+    "                      is most likely a mistake, as\n"
+    "                      SOURCE:LINE:COLUMN: warning: TEXT and a note with a\n"
+    "                      fix; the program, the diagnostics and the exit status\n"
+    "                      stay as they are without it\n"
     "  --map               also write a source map beside the program (OUT.map:\n"
     "                      addresses to source lines, variable and label names)\n"
     "                      for debuggers; the program's bytes do not change\n"
@@ -43,13 +54,14 @@ constexpr const char* kCompileUsage =
     "exit status: 0 no diagnostic, 1 a diagnostic was reported, 2 bad usage or an\n"
     "unreadable file\n";
 
-enum class Format { Block, Gnu };
+enum class Format { Block, Gnu, Json };
 
 struct Options {
     std::optional<std::string> dictionary;
     std::optional<std::string> output;
     Format format = Format::Block;
     bool map = false;
+    bool warnings = false;
     std::optional<std::string> source;
 };
 
@@ -63,15 +75,35 @@ std::string OutputNextToSource(const std::string& source)
     return (path.parent_path() / name).string();
 }
 
-void Print(const CompileResult& result, Format format, const std::string& source)
+void Print(const CompileResult& result, Format format, const std::string& source, const std::string& output,
+           const std::vector<Warning>* warnings)
 {
+    if (format == Format::Json) {
+        const int status = result.diagnostics.empty() ? kDone : kFailed;
+        std::printf("%s\n", CompileReport(source, output, status, result.diagnostics, warnings).c_str());
+        return;
+    }
     if (format == Format::Gnu) {
         for (const Diagnostic& diagnostic : result.diagnostics)
             PrintDiagnosticLine(stdout, source, diagnostic);
-        return;
+    } else {
+        for (const std::string& line : result.lines)
+            std::printf("%s\n", line.c_str());
     }
-    for (const std::string& line : result.lines)
-        std::printf("%s\n", line.c_str());
+    if (warnings == nullptr)
+        return;
+    for (const Warning& warning : *warnings)
+        PrintWarningLines(stdout, source, warning);
+}
+
+// The warnings of the source just compiled: an analysis of its own beside
+// the compile, which it leaves as it is.
+std::vector<Warning> SourceWarnings(std::string_view sourceText, std::string_view dictionaryText,
+                                    const CompileResult& result, const std::string& source)
+{
+    const Compiler dictionary(Compiler::DictionaryText{dictionaryText});
+    const SourceOutline outline = OutlineSource(sourceText, dictionary);
+    return FindWarnings(dictionary, outline, result.diagnostics, source);
 }
 
 // What a pass reports when its output cannot be opened: the compiler's own
@@ -131,14 +163,20 @@ int RunCompile(std::span<const std::string_view> args)
         if (arg == "--format") {
             const std::optional<std::string> format = arguments.Value();
             if (!format)
-                return arguments.UsageError("--format needs gnu or block");
+                return arguments.UsageError("--format needs gnu, block or json");
             if (*format == "gnu") {
                 options.format = Format::Gnu;
             } else if (*format == "block") {
                 options.format = Format::Block;
+            } else if (*format == "json") {
+                options.format = Format::Json;
             } else {
-                return arguments.UsageError("unknown format '" + *format + "' (use gnu or block)");
+                return arguments.UsageError("unknown format '" + *format + "' (use gnu, block or json)");
             }
+            continue;
+        }
+        if (arg == "--warnings") {
+            options.warnings = true;
             continue;
         }
         return arguments.UsageError("unknown option '" + std::string(arg) + "'");
@@ -178,13 +216,17 @@ int RunCompile(std::span<const std::string_view> args)
     // that cannot be made stops the compile with the compiler's diagnostic.
     OutputFile file;
     if (const std::optional<OutputFile::Problem> problem = file.Open(output, inputs)) {
-        Print(OutputNotOpened(output), options.format, *options.source);
+        Print(OutputNotOpened(output), options.format, *options.source, output, nullptr);
         return kFailed;
     }
     const CompileResult result =
         CompileSourceText(std::get<std::string>(sourceText), std::get<std::string>(dictionaryText));
     const bool reported = !result.diagnostics.empty();
-    Print(result, options.format, *options.source);
+    std::vector<Warning> warnings;
+    if (options.warnings)
+        warnings = SourceWarnings(std::get<std::string>(sourceText), std::get<std::string>(dictionaryText), result,
+                                  *options.source);
+    Print(result, options.format, *options.source, output, options.warnings ? &warnings : nullptr);
 
     // The file holds what the window's second pass leaves, a program cut
     // short by a diagnostic included; an I/O failure leaves the previous file.

@@ -6,6 +6,7 @@
 
 #include "compiler/compiler.h"
 #include "compiler/messages.h"
+#include "compiler/warnings.h"
 
 namespace wyrmeld::cli {
 
@@ -17,6 +18,18 @@ inline void PrintDiagnosticLine(std::FILE* stream, const std::string& source, co
     std::fprintf(stream, "%s:%d: error: %.*s (%.*s): %s\n", source.c_str(), static_cast<int>(diagnostic.line),
                  static_cast<int>(diagnostic.message.size()), diagnostic.message.data(),
                  static_cast<int>(english.size()), english.data(), diagnostic.note.c_str());
+}
+
+// A warning and its hint, as compilers print them:
+// SOURCE:LINE:COLUMN: warning: TEXT [NAME]
+// SOURCE:LINE:COLUMN: note: HINT
+inline void PrintWarningLines(std::FILE* stream, const std::string& source, const Warning& warning)
+{
+    const std::string_view name = WarningName(warning.kind);
+    std::fprintf(stream, "%s:%d:%d: warning: %s [%.*s]\n", source.c_str(), static_cast<int>(warning.line),
+                 static_cast<int>(warning.column), warning.text.c_str(), static_cast<int>(name.size()), name.data());
+    std::fprintf(stream, "%s:%d:%d: note: %s\n", source.c_str(), static_cast<int>(warning.line),
+                 static_cast<int>(warning.column), warning.hint.c_str());
 }
 
 }  // namespace wyrmeld::cli

@@ -16,7 +16,7 @@ constexpr const char* kUsage =
     "usage: wyrmeld <command> [options]\n"
     "\n"
     "commands:\n"
-    "  compile [--dictionary FILE] [-o OUT] [--format gnu|block] SOURCE\n"
+    "  compile [--dictionary FILE] [-o OUT] [--format gnu|block|json] [--warnings] SOURCE\n"
     "      compile a robot source (.dna) into a robot program (.kvo)\n"
     "  battle [--config FILE] [--max-ticks N] [--record FILE] [--json] [--quiet] SLOT1 [SLOT2 [SLOT3 [SLOT4]]]\n"
     "      run one battle without a window; a slot is a .kvo or .dna file, or - for none\n"

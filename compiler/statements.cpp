@@ -4,22 +4,11 @@
 
 #include <string>
 
+#include "compiler/statement_forms.h"
 #include "machine/instructions.h"
 
 namespace wyrmeld {
 namespace {
-
-// Dictionary numbers of the compiler's constructs.
-constexpr std::int32_t kJumpStatement = 1;
-constexpr std::int32_t kIfStatement = 2;
-constexpr std::int32_t kShellScanStart = 3;
-constexpr std::int32_t kShellScanEnd = 5;
-constexpr std::int32_t kRobotScanStart = 6;
-constexpr std::int32_t kRobotScanEnd = 8;
-constexpr std::int32_t kAssignmentStatement = 20;
-constexpr std::int32_t kElseStatement = 60;
-constexpr std::int32_t kEndIfStatement = 61;
-constexpr std::int32_t kTraceStatement = 400;
 
 constexpr std::int32_t Code(Opcode opcode)
 {
@@ -49,8 +38,8 @@ std::string ScanLabel(std::int32_t count)
     return "__SCAN" + std::to_string(count);
 }
 
-// The condition of an IF: its argument without a final word THEN, which
-// counts only as the whole argument or after a blank, a tab or ")".
+}  // namespace
+
 std::string_view IfCondition(std::string_view argument)
 {
     constexpr std::string_view kThen = "THEN";
@@ -64,8 +53,6 @@ std::string_view IfCondition(std::string_view argument)
         return before;
     return argument;
 }
-
-}  // namespace
 
 // WORD argument: the word's dictionary number selects the form.
 Compiler::Result Compiler::CompileStatement(const CommandEntry& command, std::string_view argument)

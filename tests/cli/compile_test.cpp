@@ -291,7 +291,8 @@ TEST_F(CompileCommand, HelpDescribesTheCommand)
 {
     const ToolRun run = Compile({"--help"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("usage: wyrmeld compile [--dictionary FILE] [-o OUT] [--format gnu|block] SOURCE"),
+    EXPECT_NE(run.out.find("usage: wyrmeld compile [--dictionary FILE] [-o OUT] [--format gnu|block|json] [--warnings] [--map] "
+                           "SOURCE"),
               std::string::npos);
     EXPECT_EQ(run.err, "");
 }
