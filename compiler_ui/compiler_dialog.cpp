@@ -3,6 +3,7 @@
 #include "compiler/compiler.h"
 #include "resources/icons.h"
 #include "shell/file_selector.h"
+#include "shell/whole_rows.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,7 @@ CompilerDialog::CompilerDialog(std::unique_ptr<WindowTimers> timers, QWidget* pa
   messageList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   messageList->setUniformItemSizes(true);
   Place(messageList, 5, 20, 190, 85);
+  ShowWholeRows(*messageList);
 
   const QPixmap icon = QPixmap::fromImage(DrawIcon(kProgramIcon, Program::Compiler));
   for (int x : {200, 220, 240}) {

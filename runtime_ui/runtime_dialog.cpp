@@ -5,6 +5,7 @@
 #include "runtime_ui/picture_control.h"
 #include "runtime_ui/qt_drawing_context.h"
 #include "shell/file_selector.h"
+#include "shell/whole_rows.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,7 @@ void RuntimeDialog::BuildControls() {
   messageList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   messageList->setUniformItemSizes(true);
   Place(messageList, 5, 270, 271, 35);
+  ShowWholeRows(*messageList);
 
   const QPixmap programIcon = QPixmap::fromImage(DrawIcon(kProgramIcon, Program::Runtime));
   for (int index = 0; index < 8; ++index) {

@@ -100,7 +100,11 @@ void MainDialog::OnInitDialog() {
     return;
   }
 #endif
-  // Without a native system menu the entry goes into the dialog's context menu.
+  // Without a native system menu the entry goes into the dialog's context menu, set apart by a
+  // separator as in the system menu.
+  auto* separator = new QAction(this);
+  separator->setSeparator(true);
+  addAction(separator);
   aboutEntry = new QAction(entryText, this);
   connect(aboutEntry, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommand); });
   addAction(aboutEntry);

@@ -86,7 +86,7 @@ TEST_F(CompilerDialogTest, LayoutInDialogUnits) {
   EXPECT_TRUE(selector->isEditable());
   EXPECT_EQ(selector->count(), 0);
 
-  EXPECT_EQ(messages->geometry(), units.Rect(5, 20, 190, 85));
+  test::ExpectWholeRows(*messages, units.Rect(5, 20, 190, 85));
   EXPECT_EQ(messages->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_FALSE(messages->isSortingEnabled());
 

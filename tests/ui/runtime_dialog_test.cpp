@@ -196,7 +196,7 @@ TEST_F(RuntimeDialogTest, LayoutInDialogUnits) {
     EXPECT_EQ(icon->geometry().topLeft(), units.Rect(place.x, place.y, 1, 1).topLeft());
   }
 
-  EXPECT_EQ(messages->geometry(), units.Rect(5, 270, 271, 35));
+  test::ExpectWholeRows(*messages, units.Rect(5, 270, 271, 35));
   EXPECT_EQ(messages->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
   struct Button {

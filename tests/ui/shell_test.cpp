@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -177,6 +178,17 @@ class PlainDialog final : public MainDialog {
  protected:
   void OnTimer(unsigned) override {}
 };
+
+TEST(MainDialog, ASeparatorStandsBeforeTheAboutEntry) {
+  test::TestApplication();
+  PlainDialog dialog;
+  dialog.show();
+  const QList<QAction*> entries = dialog.actions();
+  const qsizetype about = entries.indexOf(dialog.AboutEntry());
+  ASSERT_GT(about, 0);
+  EXPECT_TRUE(entries[about - 1]->isSeparator());
+  EXPECT_EQ(dialog.contextMenuPolicy(), Qt::ActionsContextMenu);
+}
 
 TEST(MainDialog, SystemCommandsOpenTheAboutBoxOnlyForItsId) {
   test::TestApplication();

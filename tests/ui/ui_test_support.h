@@ -136,6 +136,25 @@ inline OpenList OpenSelectorList(QComboBox& selector) {
   return list;
 }
 
+// A message list stands where the layout puts it and shows whole rows only: as many as fit
+// in the layout's height, with no sliver of the next one, however many lines it holds.
+inline void ExpectWholeRows(QListWidget& list, const QRect& layout) {
+  // The rows show as the window shows them.
+  list.window()->show();
+  EXPECT_EQ(list.geometry().topLeft(), layout.topLeft());
+  EXPECT_EQ(list.width(), layout.width());
+  for (int line = 0; line < 40; ++line) {
+    list.addItem(QStringLiteral("line %1").arg(line));
+  }
+  const int rowHeight = list.sizeHintForRow(0);
+  ASSERT_GT(rowHeight, 0);
+  const int shown = list.viewport()->height();
+  EXPECT_EQ(shown % rowHeight, 0) << shown << " pixels for rows of " << rowHeight;
+  EXPECT_LE(list.height(), layout.height());
+  EXPECT_GT(list.height() + rowHeight, layout.height());
+  list.clear();
+}
+
 // The texts of the list's lines, top to bottom.
 inline QStringList ListLines(const QListWidget& list) {
   QStringList lines;
