@@ -9,6 +9,9 @@
 #include "cli/battle_configuration.h"
 #include "cli/battle_run.h"
 #include "cli/commands.h"
+#include "cli/data_files.h"
+#include "cli/output_file.h"
+#include "compiler/compiler.h"
 #include "world/battle_driver.h"
 
 namespace wyrmeld::cli {
@@ -29,20 +32,31 @@ constexpr const char* kBattleUsage =
     "                    directory, else the installed copy)\n"
     "  --max-ticks N     stop after N ticks even when the battle is not decided\n"
     "                    (default 100000)\n"
-    "  --record FILE     write the battle record: one JSON object per tick\n"
+    "  --record FILE     write the battle record: one JSON object per tick; FILE\n"
+    "                    must not be an input of the battle, and is replaced only\n"
+    "                    when the whole record was written\n"
+    "  --max-record-bytes N\n"
+    "                    stop the battle, with status 1, when the record would\n"
+    "                    grow past N bytes (default 1073741824, 1 GiB)\n"
     "  --json            print the result as one JSON object\n"
     "  --quiet           do not print the robots' trace lines\n"
     "  -h, --help        show this help\n"
     "\n"
-    "exit status: 0 the battle ran, 1 the record could not be written,\n"
-    "2 bad usage or an unusable input\n";
+    "exit status: 0 the battle ran and its result was printed; 1 the record or\n"
+    "standard output could not be written, the record reached its limit, or\n"
+    "memory ran out; 2 bad usage or an unusable input (a file that cannot be\n"
+    "read, a robot source with any diagnostic, a program that cannot be loaded,\n"
+    "a record that would replace an input)\n";
 
 constexpr std::size_t kSlotCount = 4;
+// A hostile set of programs can fill a disk within minutes at 100,000 ticks.
+constexpr std::uint64_t kDefaultMaxRecordBytes = std::uint64_t{1} << 30;
 
 struct Options {
     std::optional<std::string> configuration;
     std::int64_t maxTicks = kDefaultMaxTicks;
     std::optional<std::string> record;
+    std::uint64_t maxRecordBytes = kDefaultMaxRecordBytes;
     bool json = false;
     bool quiet = false;
     std::vector<std::string> slots;
@@ -97,6 +111,17 @@ std::optional<int> ParseOptions(std::span<const std::string_view> args, Options&
             if (!ticks)
                 return arguments.UsageError("--max-ticks needs a whole number of 0 or more, not '" + *text + "'");
             options.maxTicks = *ticks;
+            continue;
+        }
+        if (arg == "--max-record-bytes") {
+            const std::optional<std::string> text = arguments.Value();
+            if (!text)
+                return arguments.UsageError("--max-record-bytes needs a number");
+            const std::optional<std::int64_t> bytes = ParseCount(*text);
+            if (!bytes)
+                return arguments.UsageError("--max-record-bytes needs a whole number of 0 or more, not '" + *text +
+                                            "'");
+            options.maxRecordBytes = static_cast<std::uint64_t>(*bytes);
             continue;
         }
         return arguments.UsageError("unknown option '" + std::string(arg) + "'");
@@ -165,6 +190,28 @@ void PrintJson(const BattleOutcome& outcome)
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
+// Every file the battle reads: the record must be none of them.
+std::vector<std::string> BattleInputs(const Options& options, const std::string& configuration)
+{
+    std::vector<std::string> inputs = {configuration};
+    for (const std::string& slot : options.slots) {
+        if (slot == "-")
+            continue;
+        inputs.push_back(slot);
+        if (EndsWithIgnoringCase(slot, ".dna")) {
+            if (const std::optional<std::string> dictionary = FindDataFile(kDictionaryFileName, std::nullopt))
+                inputs.push_back(*dictionary);
+        }
+    }
+    return inputs;
+}
+
+int CannotWriteRecord(const std::string& path, const std::string& reason, int status)
+{
+    std::fprintf(stderr, "wyrmeld battle: cannot write record '%s': %s\n", path.c_str(), reason.c_str());
+    return status;
+}
+
 }  // namespace
 
 int RunBattle(std::span<const std::string_view> args)
@@ -173,40 +220,59 @@ int RunBattle(std::span<const std::string_view> args)
     if (const std::optional<int> status = ParseOptions(args, options))
         return *status;
 
-    const std::optional<std::string> configuration = PrepareBattleConfiguration("battle", options.configuration);
+    std::string configurationText;
+    const std::optional<std::string> configuration =
+        PrepareBattleConfiguration("battle", options.configuration, &configurationText);
     if (!configuration)
         return kBadUsage;
+    // Checked before any input is read: a record over an input would destroy it.
+    const std::vector<std::string> inputs = BattleInputs(options, *configuration);
+    if (options.record) {
+        if (const std::optional<std::string> refused = RefusedOutput(*options.record, inputs))
+            return CannotWriteRecord(*options.record, *refused, kBadUsage);
+    }
 
     std::vector<RobotProgram> programs;
     if (const std::optional<int> status = PrepareSlots(options, programs))
         return *status;
 
-    std::FILE* record = nullptr;
+    OutputFile record;
     if (options.record) {
-        record = std::fopen(options.record->c_str(), "wb");
-        if (record == nullptr)
-            return InputError("cannot write record '" + *options.record + "'");
+        if (const std::optional<OutputFile::Problem> problem = record.Open(*options.record, inputs))
+            return CannotWriteRecord(*options.record, problem->reason, kBadUsage);
     }
 
+    TakeLoadReports();
     TerminalHooks hooks(options.quiet);
     BattleDriver driver(hooks);
     const BattleOutcome outcome =
-        FightBattle(driver, ConfigurationSource{*configuration, nullptr, nullptr}, programs, options.slots,
-                    options.maxTicks, record);
-
-    int status = kDone;
-    if (record != nullptr) {
-        const bool failed = std::ferror(record) != 0;
-        if (std::fclose(record) != 0 || failed) {
-            std::fprintf(stderr, "wyrmeld battle: writing the record '%s' failed\n", options.record->c_str());
-            status = kFailed;
-        }
+        FightBattle(driver, ConfigurationSource{*configuration, &configurationText, nullptr}, programs,
+                    options.slots, options.maxTicks, options.record ? &record : nullptr, options.maxRecordBytes);
+    if (outcome.unloaded != 0) {
+        const std::string& slot = options.slots[static_cast<std::size_t>(outcome.unloaded - 1)];
+        return InputError("cannot load robot program '" + slot + "': " +
+                          (outcome.loadReport.empty() ? std::string("the robot could not be made")
+                                                      : outcome.loadReport));
+    }
+    if (outcome.recordFull) {
+        std::fprintf(stderr,
+                     "wyrmeld battle: the record '%s' reached the limit of %llu bytes after tick %lld; the battle "
+                     "was stopped (see --max-record-bytes)\n",
+                     options.record->c_str(), static_cast<unsigned long long>(options.maxRecordBytes),
+                     static_cast<long long>(outcome.ticks - 1));
+        if (const std::optional<std::string> failure = record.Commit())
+            return CannotWriteRecord(*options.record, *failure, kFailed);
+        return kFailed;
+    }
+    if (options.record) {
+        if (const std::optional<std::string> failure = record.Commit())
+            return CannotWriteRecord(*options.record, *failure, kFailed);
     }
     if (options.json)
         PrintJson(outcome);
     else
         PrintText(outcome);
-    return status;
+    return kDone;
 }
 
 }  // namespace wyrmeld::cli

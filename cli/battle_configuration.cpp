@@ -1,9 +1,11 @@
 #include "cli/battle_configuration.h"
 
 #include <cstdio>
+#include <variant>
 #include <vector>
 
 #include "cli/data_files.h"
+#include "cli/input_file.h"
 #include "robot/configuration.h"
 
 namespace wyrmeld::cli {
@@ -20,7 +22,7 @@ void Warn(std::string_view command, std::string_view what)
 }  // namespace
 
 std::optional<std::string> PrepareBattleConfiguration(std::string_view command,
-                                                      const std::optional<std::string>& given)
+                                                      const std::optional<std::string>& given, std::string* text)
 {
     std::optional<std::string> configuration = FindDataFile(kConfigurationFileName, given);
     if (!configuration && given) {
@@ -30,12 +32,27 @@ std::optional<std::string> PrepareBattleConfiguration(std::string_view command,
     if (!configuration) {
         // As in the window: the robots then keep their default parts.
         configuration = std::string(kConfigurationFileName);
-    } else if (!given && *configuration != kConfigurationFileName) {
+        for (const std::string& problem : CheckConfigurationFile(*configuration))
+            Warn(command, problem);
+        if (text != nullptr)
+            text->clear();
+        return configuration;
+    }
+    if (!given && *configuration != kConfigurationFileName) {
         Warn(command, "no '" + std::string(kConfigurationFileName) + "' in the working directory; reading '" +
                           *configuration + "'");
     }
-    for (const std::string& problem : CheckConfigurationFile(*configuration))
+    // A read error is not the end of the file: the robots would get parts
+    // cut short without a word.
+    std::variant<std::string, ReadProblem> read = ReadInputFile(*configuration);
+    if (const ReadProblem* problem = std::get_if<ReadProblem>(&read)) {
+        Warn(command, "cannot read configuration '" + *configuration + "': " + problem->reason);
+        return std::nullopt;
+    }
+    for (const std::string& problem : CheckConfiguration(std::get<std::string>(read), *configuration))
         Warn(command, problem);
+    if (text != nullptr)
+        *text = std::move(std::get<std::string>(read));
     return configuration;
 }
 

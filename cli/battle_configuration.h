@@ -12,9 +12,12 @@ namespace wyrmeld::cli {
 // line starting "wyrmeld COMMAND: ", which file is read when it is not the
 // working directory's "World.Cfg", then one warning per problem found in it
 // (CheckConfigurationFile). Without any file the robots get the default parts
-// and the path returned names the missing "World.Cfg". nullopt, after printing
-// why, when the given file cannot be read.
+// and the path returned names the missing "World.Cfg". The file is read once,
+// every read checked; with text, its bytes are kept there for the robots to
+// read from memory (empty without a file, which leaves the default parts).
+// nullopt, after printing why, when the file found cannot be read.
 std::optional<std::string> PrepareBattleConfiguration(std::string_view command,
-                                                      const std::optional<std::string>& given);
+                                                      const std::optional<std::string>& given,
+                                                      std::string* text = nullptr);
 
 }  // namespace wyrmeld::cli

@@ -6,10 +6,12 @@
 #include <iterator>
 #include <memory>
 #include <system_error>
+#include <variant>
 
 #include "cli/commands.h"
 #include "cli/data_files.h"
 #include "cli/diagnostic_line.h"
+#include "cli/input_file.h"
 #include "compiler/compiler.h"
 #include "robot/tank.h"
 #include "world/battle_record.h"
@@ -44,19 +46,38 @@ std::optional<std::string> ProgramProblem(const std::string& path)
 
 std::optional<int> CompileSlot(std::string_view command, const std::string& source, RobotProgram& program)
 {
-    if (!IsReadableFile(source))
-        return InputError(command, "cannot read robot source '" + source + "'");
     const std::optional<std::string> dictionary = FindDataFile(kDictionaryFileName, std::nullopt);
     if (!dictionary)
         return InputError(command, "dictionary '" + std::string(kDictionaryFileName) + "' not found, needed for '" +
                                        source + "'");
-    CompileResult result = CompileSource(source, *dictionary);
+    // Both passes read the bytes read once, every read checked.
+    std::variant<std::string, ReadProblem> dictionaryText = ReadInputFile(*dictionary);
+    if (const ReadProblem* problem = std::get_if<ReadProblem>(&dictionaryText))
+        return InputError(command, "cannot read dictionary '" + *dictionary + "': " + problem->reason);
+    std::variant<std::string, ReadProblem> sourceText = ReadInputFile(source);
+    if (const ReadProblem* problem = std::get_if<ReadProblem>(&sourceText))
+        return InputError(command, "cannot read robot source '" + source + "': " + problem->reason);
+    CompileResult result =
+        CompileSourceText(std::get<std::string>(sourceText), std::get<std::string>(dictionaryText));
     for (const Diagnostic& diagnostic : result.diagnostics)
         PrintDiagnosticLine(stderr, source, diagnostic);
-    if (result.status != 1)
-        return InputError(command, "cannot compile robot source '" + source + "'");
+    // "wyrmeld compile" fails on any diagnostic, so a battle does not fight
+    // with a program that compile would not pass (an expression error still
+    // gives a whole program).
+    if (!result.diagnostics.empty())
+        return InputError(command, "cannot use robot source '" + source + "': it does not compile without diagnostics");
     program.image = std::move(result.program);
     return std::nullopt;
+}
+
+// The last load report of this thread, taken off standard output.
+thread_local std::string lastLoadReport;
+
+void ReceiveLoadReport(std::string_view line)
+{
+    lastLoadReport.assign(line);
+    while (!lastLoadReport.empty() && lastLoadReport.back() == '\n')
+        lastLoadReport.pop_back();
 }
 
 RobotOutcome* FindOutcome(std::vector<RobotOutcome>& robots, std::int32_t number)
@@ -112,22 +133,44 @@ std::optional<int> PrepareSlot(std::string_view command, const std::string& slot
         return InputError(command, *problem);
     if (loading == ProgramLoading::ByTheRobot)
         return std::nullopt;
-    std::ifstream file(slot, std::ios::binary);
-    std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad())
-        return InputError(command, "cannot read robot program '" + slot + "'");
-    program.image = std::move(image);
+    std::variant<std::string, ReadProblem> read = ReadInputFile(slot);
+    if (const ReadProblem* problem = std::get_if<ReadProblem>(&read))
+        return InputError(command, "cannot read robot program '" + slot + "': " + problem->reason);
+    const std::string& bytes = std::get<std::string>(read);
+    program.image = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     return std::nullopt;
+}
+
+void TakeLoadReports()
+{
+    SetLoadReportReceiver(ReceiveLoadReport);
+}
+
+std::string LastLoadReport()
+{
+    return lastLoadReport;
 }
 
 BattleOutcome FightBattle(BattleDriver& driver, const ConfigurationSource& configuration,
                           std::span<const RobotProgram> programs, std::span<const std::string> slotNames,
-                          std::int64_t maxTicks, std::FILE* record)
+                          std::int64_t maxTicks, OutputFile* record, std::uint64_t maxRecordBytes)
 {
+    lastLoadReport.clear();
     driver.Start(configuration, programs);
 
     BattleOutcome outcome;
     outcome.maxTicks = maxTicks;
+    // A program that could not be loaded leaves its robot out: the battle
+    // would be another one than the one asked for.
+    for (std::size_t slot = 0; slot < programs.size() && slot < 4; ++slot) {
+        const RobotProgram& program = programs[slot];
+        const auto number = static_cast<std::int32_t>(slot + 1);
+        if ((program.image || !program.file.empty()) && driver.GetWorld().FindRobot(number) == nullptr) {
+            outcome.unloaded = number;
+            outcome.loadReport = lastLoadReport;
+            return outcome;
+        }
+    }
     driver.GetWorld().roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {
         const std::size_t slot = static_cast<std::size_t>(robot->Number() - 1);
         RobotOutcome& entry = outcome.robots.emplace_back();
@@ -151,7 +194,13 @@ BattleOutcome FightBattle(BattleDriver& driver, const ConfigurationSource& confi
             continue;
         line.clear();
         AppendRecordLine(line, report, driver.GetWorld());
-        std::fwrite(line.data(), 1, line.size(), record);
+        if (line.size() > maxRecordBytes - record->Written()) {
+            outcome.recordFull = true;
+            break;
+        }
+        // A record that cannot be written ends the battle: its rest would be lost.
+        if (!record->Write(line))
+            break;
     }
 
     World& world = driver.GetWorld();

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/output_file.h"
 #include "robot/configuration.h"
 #include "world/battle_driver.h"
 #include "world/world.h"
@@ -53,6 +54,12 @@ struct RobotOutcome {
 };
 
 struct BattleOutcome {
+    // The number of the first robot whose program could not be loaded, and
+    // the loader's report; the battle then did not run.
+    std::int32_t unloaded = 0;
+    std::string loadReport;
+    // The record reached its size limit and the battle was stopped there.
+    bool recordFull = false;
     int winner = 0;
     bool decided = false;
     std::int64_t decidedAt = 0;
@@ -61,12 +68,21 @@ struct BattleOutcome {
     std::vector<RobotOutcome> robots;
 };
 
+// Takes the loaders' reports off standard output (see SetLoadReportReceiver),
+// so that it holds only results; FightBattle hands the report of a failed
+// load over in its outcome. LastLoadReport is the calling thread's last one.
+void TakeLoadReports();
+std::string LastLoadReport();
+
 // Runs one battle from its start to its end (or the tick limit) with the
 // window's driver; slotNames[n] is the file shown for robot n + 1. With a
-// record, every event that ran is written to it as one line.
+// record, every event that ran is written to it as one line, while the
+// record stays within maxRecordBytes; the battle stops at the first line
+// that would pass the limit (recordFull) or could not be written.
 BattleOutcome FightBattle(BattleDriver& driver, const ConfigurationSource& configuration,
                           std::span<const RobotProgram> programs, std::span<const std::string> slotNames,
-                          std::int64_t maxTicks, std::FILE* record);
+                          std::int64_t maxTicks, OutputFile* record = nullptr,
+                          std::uint64_t maxRecordBytes = UINT64_MAX);
 
 // The battle's result object, as "wyrmeld battle --json" prints it, without a
 // line end: {"winner", "decided", "decided_at", "ticks", "robots": [...]}.

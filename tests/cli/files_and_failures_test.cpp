@@ -56,6 +56,14 @@ ToolRun RunShell(const std::string& script)
     return run;
 }
 
+// The sanitizers reserve far more address space than any memory limit lets
+// a program have.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryLimitsWork = false;
+#else
+constexpr bool kMemoryLimitsWork = true;
+#endif
+
 bool HaveStrace()
 {
     return std::system("strace -V >/dev/null 2>&1") == 0;
@@ -313,6 +321,142 @@ TEST_F(FilesAndFailures, StandardOutputErrorsAreFailures)
     const ToolRun closed = RunShell("$W battle --quiet --record run.jsonl chaser.kvo turret.kvo >&-");
     EXPECT_EQ(closed.status, 1);
     EXPECT_EQ(ReadText(Path("run.jsonl")).find("winner"), std::string::npos);
+}
+
+// A record is never written over an input of the battle, under any name:
+// refused with status 2 before anything is read, every input left whole.
+TEST_F(FilesAndFailures, BattleRefusesARecordThatIsAnInput)
+{
+    fs::copy_file(Path("chaser.dna"), Path("mine.dna"));
+    fs::copy_file(Path("chaser.kvo"), Path("mine.kvo"));
+    fs::create_directories(Path("robots"));
+    fs::create_symlink("../mine.kvo", Path("robots/link.kvo"));
+    fs::create_hard_link(Path("World.Cfg"), Path("hard.cfg"));
+    ASSERT_EQ(::mkfifo(Path("fifo.jsonl").c_str(), 0600), 0);
+    struct Case {
+        std::string args;
+        std::string record;
+        std::string mentions;
+    };
+    const std::vector<Case> cases = {
+        {"mine.dna turret.kvo", "mine.dna", "mine.dna"},
+        {"mine.kvo turret.kvo", "mine.kvo", "mine.kvo"},
+        {"mine.kvo turret.kvo", "./robots/../mine.kvo", "mine.kvo"},
+        {"mine.kvo turret.kvo", "robots/link.kvo", "mine.kvo"},
+        {"chaser.kvo turret.kvo", "World.Cfg", "World.Cfg"},
+        {"chaser.kvo turret.kvo", "hard.cfg", "World.Cfg"},
+        {"--config hard.cfg chaser.kvo turret.kvo", "World.Cfg", "hard.cfg"},
+        {"mine.dna turret.kvo", "Tavrin10.GOD", "Tavrin10.GOD"},
+        {"chaser.kvo turret.kvo", "fifo.jsonl", "not a regular file"},
+        {"chaser.kvo turret.kvo", "/dev/null", "not a regular file"},
+    };
+    const std::vector<std::string> kept = {"mine.dna", "mine.kvo", "World.Cfg", "Tavrin10.GOD"};
+    std::vector<std::string> before;
+    for (const std::string& name : kept)
+        before.push_back(ReadText(Path(name)));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.record + " with " + test.args);
+        const ToolRun run = RunShell("$W battle --quiet --record " + test.record + " " + test.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("wyrmeld battle: cannot write record '" + test.record + "': "), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(test.mentions), std::string::npos) << run.err;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(ReadText(Path(kept[i])), before[i]) << kept[i];
+    }
+    ExpectNoTemporaryFiles(directory_.Path());
+}
+
+// Inputs the battle cannot use as asked stop it with status 2 and one line on
+// standard error, and standard output stays empty (no result of another
+// battle than the one asked for).
+TEST_F(FilesAndFailures, BattleInputsThatCannotBeUsedAreStatusTwo)
+{
+    WriteText(Path("negative.dna"), "LET A = -B\n");
+    // A sparse program of 1 GiB, far more than the memory limit lets the robot load.
+    WriteText(Path("big.kvo"), "");
+    fs::resize_file(Path("big.kvo"), std::uintmax_t{1} << 30);
+    struct Case {
+        std::string name;
+        std::string command;
+        std::vector<std::string> pieces;
+        bool needsStrace = false;
+        bool needsMemoryLimit = false;
+    };
+    const std::vector<Case> cases = {
+        {"a source with a diagnostic", "$W battle --quiet negative.dna turret.kvo",
+         {"negative.dna:1: error: ", "wyrmeld battle: cannot use robot source 'negative.dna'"}},
+        {"a program too large for the memory left", "ulimit -v 1000000; $W battle --json --quiet big.kvo chaser.kvo",
+         {"wyrmeld battle: cannot load robot program 'big.kvo': ControlParts::LoadTCL can not malloc"},
+         false,
+         true},
+        {"a read error in the configuration",
+         "strace -o /dev/null -P World.Cfg -e trace=read -e inject=read:error=EIO:when=1 "
+         "$W battle --quiet chaser.kvo turret.kvo",
+         {"wyrmeld battle: cannot read configuration 'World.Cfg': Input/output error"},
+         true},
+        {"a read error in a program",
+         "strace -o /dev/null -P chaser.kvo -e trace=read -e inject=read:error=EIO:when=1 "
+         "$W battle --quiet chaser.kvo turret.kvo",
+         {"wyrmeld battle: cannot load robot program 'chaser.kvo': ControlParts::LoadTCL can not read"},
+         true},
+        {"a read error in a source",
+         "strace -o /dev/null -P chaser.dna -e trace=read -e inject=read:error=EIO:when=1 "
+         "$W battle --quiet chaser.dna turret.kvo",
+         {"wyrmeld battle: cannot read robot source 'chaser.dna': Input/output error"},
+         true},
+        {"a read error in the dictionary",
+         "strace -o /dev/null -P Tavrin10.GOD -e trace=read -e inject=read:error=EIO:when=1 "
+         "$W battle --quiet chaser.dna turret.kvo",
+         {"wyrmeld battle: cannot read dictionary 'Tavrin10.GOD': Input/output error"},
+         true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.needsStrace && !HaveStrace()) {
+            std::printf("skipped '%s': strace is not installed\n", test.name.c_str());
+            continue;
+        }
+        if (test.needsMemoryLimit && !kMemoryLimitsWork) {
+            std::printf("skipped '%s': no memory limit under the sanitizers\n", test.name.c_str());
+            continue;
+        }
+        const ToolRun run = RunShell(test.command + " 2>errors; status=$?; grep -v '^strace: ' errors >&2; "
+                                                    "exit $status");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        for (const std::string& piece : test.pieces)
+            EXPECT_NE(run.err.find(piece), std::string::npos) << run.err;
+    }
+}
+
+// A record is written whole or not at all: a full disk is status 1 with the
+// reason and leaves the previous record; a record that reaches its limit
+// stops the battle with status 1, keeping the lines within the limit.
+TEST_F(FilesAndFailures, BattleRecordsAreWholeOrReported)
+{
+    const ToolRun limited = RunShell("$W battle --quiet --record limited.jsonl --max-record-bytes 20000 "
+                                     "chaser.kvo turret.kvo");
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_EQ(limited.out, "");
+    ExpectOneErrorLine(limited, "battle", {"'limited.jsonl' reached the limit of 20000 bytes", "--max-record-bytes"});
+    const std::string record = ReadText(Path("limited.jsonl"));
+    EXPECT_LE(record.size(), 20000u);
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record.back(), '\n');
+    EXPECT_EQ(record.rfind("{\"tick\":1,", 0), 0u);
+
+    FullDisk disk(Path("small"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount an 8 KiB tmpfs here: " << disk.Reason();
+    WriteText(Path("small/run.jsonl"), "previous");
+    const ToolRun full = RunShell("$W battle --quiet --record small/run.jsonl chaser.kvo turret.kvo");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.out, "");
+    ExpectOneErrorLine(full, "battle", {"cannot write record 'small/run.jsonl'", "No space left on device"});
+    EXPECT_EQ(ReadText(Path("small/run.jsonl")), "previous");
+    ExpectNoTemporaryFiles(Path("small"));
 }
 
 }  // namespace

@@ -78,8 +78,8 @@ TEST(BattleCommandLimits, AFloodOfTraceLinesKeepsTheToolsMemoryFlat)
     };
     const Case cases[] = {
         {"trace lines printed", {}},
-        {"quiet, with a record", {"--quiet", "--record", "/dev/null"}},
-        {"trace lines printed and a record", {"--record", "/dev/null"}},
+        {"quiet, with a record", {"--quiet", "--record", "record.jsonl"}},
+        {"trace lines printed and a record", {"--record", "record.jsonl"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
