@@ -1,5 +1,6 @@
 #include "compiler/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace wyrmeld {
@@ -65,14 +66,24 @@ bool LineReader::Next(std::string& line, std::size_t maxLength)
         return false;
     bool ended = false;
     while (line.size() < maxLength) {
+        if (!Fill(1))
+            break;
+        // Everything up to the next carriage return or line feed goes in at once.
+        const char* const start = data_ + position_;
+        const std::size_t limit = std::min(size_ - position_, maxLength - line.size());
+        std::size_t run = 0;
+        while (run < limit && start[run] != '\n' && start[run] != '\r')
+            ++run;
+        line.append(start, run);
+        position_ += run;
+        if (run == limit)
+            continue;
         if (SkipLineEnd()) {
             ended = true;
             break;
         }
-        const int character = Peek(0);
-        if (character < 0)
-            break;
-        line.push_back(static_cast<char>(character));
+        // A carriage return that does not end the line is text.
+        line.push_back('\r');
         ++position_;
     }
     // A line end right after a full piece belongs to this line.

@@ -1,20 +1,13 @@
 #include "compiler/tokenizer.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace wyrmeld {
-namespace {
-
-bool Contains(std::string_view set, char character)
-{
-    return set.find(character) != std::string_view::npos;
-}
-
-}  // namespace
-
 Tokenizer::Tokenizer(std::string_view delimiters, std::string_view skipCharacters)
     : delimiters_(delimiters), skipCharacters_(skipCharacters)
 {
+    Classify();
     Cut();
 }
 
@@ -27,38 +20,72 @@ void Tokenizer::SetText(std::string_view text)
 void Tokenizer::SetDelimiters(std::string_view delimiters)
 {
     delimiters_.assign(delimiters);
+    Classify();
     Cut();
 }
 
 void Tokenizer::SetSkipCharacters(std::string_view skipCharacters)
 {
     skipCharacters_.assign(skipCharacters);
+    Classify();
     Cut();
+}
+
+void Tokenizer::Classify()
+{
+    std::fill(std::begin(classes_), std::end(classes_), kWordCharacter);
+    for (const char character : skipCharacters_)
+        classes_[static_cast<unsigned char>(character)] = kSkipped;
+    for (const char character : delimiters_)
+        classes_[static_cast<unsigned char>(character)] = kDelimiter;
+}
+
+Tokenizer::Piece& Tokenizer::NewPiece(char delimiter, bool hasDelimiter)
+{
+    if (count_ == tokens_.size())
+        tokens_.emplace_back();
+    Piece& piece = tokens_[count_++];
+    piece.word.clear();
+    piece.delimiter = delimiter;
+    piece.hasDelimiter = hasDelimiter;
+    return piece;
 }
 
 void Tokenizer::Cut()
 {
-    tokens_.clear();
+    count_ = 0;
     current_ = 0;
-    Piece piece;
-    for (std::size_t i = 0; i < text_.size(); ++i) {
-        const char character = text_[i];
-        if (Contains(delimiters_, character)) {
-            // A text that begins with a delimiter has no piece before it.
-            if (i != 0)
-                tokens_.push_back(std::move(piece));
-            piece = Piece{{}, character, true};
+    const char* const text = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t i = 0;
+    // A text that begins with a delimiter has no piece before it.
+    Piece* piece = size != 0 && classes_[static_cast<unsigned char>(text[0])] == kDelimiter
+                       ? nullptr
+                       : &NewPiece('\0', false);
+    while (i < size) {
+        const char character = text[i];
+        const unsigned char kind = classes_[static_cast<unsigned char>(character)];
+        if (kind == kDelimiter) {
+            piece = &NewPiece(character, true);
+            ++i;
             continue;
         }
-        if (!Contains(skipCharacters_, character))
-            piece.word.push_back(character);
+        if (kind == kSkipped) {
+            ++i;
+            continue;
+        }
+        // A run of word characters goes in at once.
+        std::size_t end = i + 1;
+        while (end < size && classes_[static_cast<unsigned char>(text[end])] == kWordCharacter)
+            ++end;
+        piece->word.append(text + i, end - i);
+        i = end;
     }
-    tokens_.push_back(std::move(piece));
 }
 
 int Tokenizer::Next()
 {
-    if (current_ + 1 >= tokens_.size())
+    if (current_ + 1 >= count_)
         return -1;
     ++current_;
     return 1;
@@ -80,7 +107,7 @@ std::string_view Tokenizer::Delimiter() const
 
 void Tokenizer::MoveTo(std::size_t index)
 {
-    current_ = std::min(index, tokens_.size() - 1);
+    current_ = std::min(index, count_ - 1);
 }
 
 }  // namespace wyrmeld

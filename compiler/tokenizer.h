@@ -37,7 +37,7 @@ public:
 
     // Position of the current token, counted from 0, and the number of tokens.
     std::size_t Index() const { return current_; }
-    std::size_t Count() const { return tokens_.size(); }
+    std::size_t Count() const { return count_; }
     // Moves to a token by its position (clamped to the last token).
     void MoveTo(std::size_t index);
 
@@ -48,12 +48,23 @@ private:
         bool hasDelimiter = false;
     };
 
+    // What each byte is to Cut: a delimiter (it wins when a byte is both), a
+    // skip character, or part of a word.
+    enum CharacterClass : unsigned char { kWordCharacter = 0, kDelimiter = 1, kSkipped = 2 };
+
+    void Classify();
     void Cut();
+    // The next piece to fill: a cleared one kept from an earlier cut, so that
+    // cutting statement after statement reuses the words' storage.
+    Piece& NewPiece(char delimiter, bool hasDelimiter);
 
     std::string text_;
     std::string delimiters_;
     std::string skipCharacters_;
+    unsigned char classes_[256] = {};
+    // tokens_[0, count_) are the tokens; the pieces after them are spare.
     std::vector<Piece> tokens_{Piece{}};
+    std::size_t count_ = 1;
     std::size_t current_ = 0;
 };
 

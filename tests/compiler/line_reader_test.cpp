@@ -1,0 +1,65 @@
+// Line ends, pieces and zero bytes, read alike from memory and from a file;
+// the long cases put a line end across the file reader's 64 KiB block.
+#include "compiler/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace wyrmeld {
+namespace {
+
+std::vector<std::string> ReadAll(LineReader& reader, std::size_t maxLength)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.Next(line, maxLength))
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(LineReader, SplitsAlikeFromMemoryAndFromAFile)
+{
+    const std::string block(65535, 'X');
+    struct Case {
+        std::string text;
+        std::size_t maxLength;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", 10, {}},
+        {"\n\n", 10, {"", ""}},
+        {"A\nB", 10, {"A", "B"}},
+        {"A\r\nB\r\n", 10, {"A", "B"}},
+        {"A\rB\n", 10, {"A\rB"}},
+        {"A\r", 10, {"A\r"}},
+        {"\r\r\n", 10, {"\r"}},
+        {"ABCDE\nF", 5, {"ABCDE", "F"}},     // a line end right after a full piece belongs to it
+        {"ABC\r\nD", 3, {"ABC", "D"}},
+        {"ABCDEFG\n", 3, {"ABC", "DEF", "G"}},
+        {"ABC\rD", 3, {"ABC", "\rD"}},
+        {std::string("AB\0CD\nE", 7), 10, {"AB", "E"}},  // the text ends at a zero byte
+        {block + "\r\nY", 70000, {block, "Y"}},          // CR at the block's end, LF after it
+        {block + "X\r\nZ", 70000, {block + "X", "Z"}},   // the line end starts the next block
+        {block + "\rQ\n", 70000, {block + "\rQ"}},
+        {block + "XYZ\n", 65536, {block + "X", "YZ"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << "text of " << test.text.size() << " bytes, pieces of " << test.maxLength
+                                        << ": " << test.text.substr(0, 12));
+        LineReader memory(test.text);
+        EXPECT_EQ(ReadAll(memory, test.maxLength), test.lines);
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(test.text.data(), 1, test.text.size(), file), test.text.size());
+        std::rewind(file);
+        LineReader fromFile(file);
+        EXPECT_EQ(ReadAll(fromFile, test.maxLength), test.lines);
+        std::fclose(file);
+    }
+}
+
+}  // namespace
+}  // namespace wyrmeld
