@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "math/reference.h"
 
@@ -125,6 +127,30 @@ TEST(TranscendentalTest, ArgumentsBeyondTheFastReductionTakeTheExactPath)
     EXPECT_EQ(ExactPathCalls(), before + 2);
     EXPECT_EQ(sine, -0.8522008497671888);
     EXPECT_TRUE(SameDouble(cosine, reference::Cos(0x1p29))) << Hex(cosine);
+}
+
+// Battles run on several threads at once; each keeps its own MPFR numbers
+// and remembered results, so no thread sees another's.
+TEST(TranscendentalTest, ThreadsTakingTheExactPathAtOnceGetTheirOwnResults)
+{
+    constexpr int kThreads = 4;
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &mismatches] {
+            for (int i = 0; i < 2000; ++i) {
+                const double x = 0x1p40 * (1.0 + t) + i;  // beyond the fast reduction
+                const double y = 1e-320 * (i + 1);        // a subnormal quotient
+                if (!SameDouble(Sin(x), reference::Sin(x)) || !SameDouble(Cos(x), reference::Cos(x)) ||
+                    !SameDouble(Atan2(y, 3.0 + t), reference::Atan2(y, 3.0 + t)))
+                    ++mismatches[static_cast<std::size_t>(t)];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << "thread " << t;
 }
 
 // A smaller draw of what the checking tool in bench/math runs by the
