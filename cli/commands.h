@@ -13,5 +13,6 @@ inline constexpr int kBadUsage = 2;  // bad usage or an input that could not be 
 // Each subcommand takes the words after its name.
 int RunCompile(std::span<const std::string_view> args);
 int RunBattle(std::span<const std::string_view> args);
+int RunLsp(std::span<const std::string_view> args);
 
 }  // namespace wyrmeld::cli
