@@ -45,10 +45,17 @@ QSize DialogUnits::Size(int width, int height) const { return QSize(X(width), Y(
 
 QFont DialogFont(int pointSize) {
   QFont font;
+  // Without the dialog face, VL Gothic comes first: at 12 and 13 pixels its period is a dot
+  // standing clear of the baseline (IPAGothic's reads as a comma there), and its line height
+  // at 9 points is the dialog face's 12 pixels, so the dialogs keep their size.
   font.setFamilies(QStringList{Text(texts::kDialogFace), QStringLiteral("MS Gothic"),
+                               QStringLiteral("VL Gothic"), QStringLiteral("VL ゴシック"),
                                QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック"),
                                QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("monospace")});
   font.setStyleHint(QFont::TypeWriter);
+  // Vertical hinting only, whatever the desktop asks for: heights snap to whole pixels, so small
+  // marks stay crisp, while the advances stay the font's own, and with them the dialog units.
+  font.setHintingPreference(QFont::PreferVerticalHinting);
   int dotsPerInch = 96;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const int logical = static_cast<int>(screen->logicalDotsPerInchY() + 0.5);

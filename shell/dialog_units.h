@@ -37,7 +37,7 @@ class DialogUnits {
 };
 
 // The dialog font of both programs: "ＭＳ ゴシック" of the given point size, with the system's
-// Japanese Gothic fonts as fallbacks. The pixel height is rounded from the points the way the
+// Japanese Gothic fonts as fallbacks (VL Gothic first), hinted vertically only. The pixel height is rounded from the points the way the
 // platform does at the screen's logical resolution.
 QFont DialogFont(int pointSize);
 

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -70,6 +71,12 @@ TEST(DialogUnits, FontIsTheJapaneseGothicAtThePlatformsPixelSize) {
   ASSERT_FALSE(font.families().isEmpty());
   EXPECT_EQ(font.families().front(), QStringLiteral("ＭＳ ゴシック"));
   EXPECT_TRUE(font.families().contains(QStringLiteral("IPAGothic")));
+  EXPECT_EQ(font.hintingPreference(), QFont::PreferVerticalHinting);
+  // Without the dialog face the fallback that tools/setup installs is the one used.
+  const QString used = QFontInfo(font).family();
+  if (used != QStringLiteral("ＭＳ ゴシック") && used != QStringLiteral("MS Gothic")) {
+    EXPECT_EQ(used, QStringLiteral("VL Gothic"));
+  }
   EXPECT_GT(font.pixelSize(), 0);
   const DialogBaseUnits base = MeasureDialogFont(font);
   EXPECT_GT(base.averageCharacterWidth, 0);
