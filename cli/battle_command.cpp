@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/data_files.h"
 #include "cli/output_file.h"
+#include "cli/shown_text.h"
 #include "compiler/compiler.h"
 #include "world/battle_driver.h"
 
@@ -177,8 +178,8 @@ void PrintText(const BattleOutcome& outcome)
         // Shells fly on after the decision and may still destroy the winner.
         if (robot.destroyedAt && outcome.decided && *robot.destroyedAt >= outcome.decidedAt)
             fate += ", after the decision";
-        std::printf("robot %d: %s, %s, damage %d, battery %d\n", static_cast<int>(robot.number), robot.file.c_str(),
-                    fate.c_str(), static_cast<int>(robot.damage), static_cast<int>(robot.battery));
+        std::printf("robot %d: %s, %s, damage %d, battery %d\n", static_cast<int>(robot.number),
+                    Shown(robot.file).c_str(), fate.c_str(), static_cast<int>(robot.damage), static_cast<int>(robot.battery));
     }
 }
 

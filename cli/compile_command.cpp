@@ -14,6 +14,7 @@
 #include "cli/input_file.h"
 #include "cli/json_report.h"
 #include "cli/output_file.h"
+#include "cli/shown_text.h"
 #include "compiler/compiler.h"
 #include "compiler/source_map.h"
 #include "compiler/source_outline.h"
@@ -88,7 +89,7 @@ void Print(const CompileResult& result, Format format, const std::string& source
             PrintDiagnosticLine(stdout, source, diagnostic);
     } else {
         for (const std::string& line : result.lines)
-            std::printf("%s\n", line.c_str());
+            std::printf("%s\n", Shown(line).c_str());
     }
     if (warnings == nullptr)
         return;

@@ -245,6 +245,11 @@ void RuntimeDialog::BattlePicture(BattleDriver& battle) {
 
 void RuntimeDialog::Message(std::string_view text) {
   messageList->addItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  // A program that traces without end would otherwise grow the list by some
+  // 700 MB an hour: the oldest line makes room for the newest.
+  if (messageList->count() > kMostMessageLines) {
+    delete messageList->takeItem(0);
+  }
 }
 
 void RuntimeDialog::TimersChanged(BattleTimer running) {

@@ -34,6 +34,8 @@ class RuntimeDialog final : public MainDialog, private BattleHooks {
   static constexpr int kFontPointSize = 9;
   static constexpr int kArenaFrame = 1011;
   static constexpr int kMessageList = 1042;
+  // The message list keeps the last lines only.
+  static constexpr int kMostMessageLines = 10000;
   static constexpr int kFirstSelector = 1000;
   static constexpr int kFirstRobotIcon = 1012;
   // Gauge control ids: rows damage, battery, shield buffer, cannon buffer; columns robot 1 to 4.

@@ -459,4 +459,36 @@ TEST_F(FilesAndFailures, BattleRecordsAreWholeOrReported)
     ExpectNoTemporaryFiles(Path("small"));
 }
 
+// Names and source text reach a terminal with their control characters
+// escaped, and JSON output is valid UTF-8 whatever bytes a file name holds.
+TEST_F(FilesAndFailures, OutputTextIsSafeToShow)
+{
+    const std::string escape = "esc\x1b]0;title\x07.kvo";
+    const std::string latin = "bad\xff.kvo";
+    fs::copy_file(Path("chaser.kvo"), Path(escape));
+    fs::copy_file(Path("chaser.kvo"), Path(latin));
+    WriteText(Path("note.dna"), "\x1b[2J\n");
+    struct Case {
+        std::string command;
+        std::string shows;
+        std::string never;
+    };
+    const std::vector<Case> cases = {
+        {"$W battle --quiet --max-ticks 10 " + ShellQuoted(escape) + " turret.kvo",
+         "robot 1: esc\\x1b]0;title\\x07.kvo, survived", "\x1b"},
+        {"$W battle --json --quiet --max-ticks 10 " + ShellQuoted(latin) + " turret.kvo",
+         "\"file\":\"bad\\ufffd.kvo\"", "\xff"},
+        {"$W battle --json --quiet --max-ticks 10 " + ShellQuoted(escape) + " turret.kvo",
+         "\"file\":\"esc\\u001b]0;title\\u0007.kvo\"", "\x1b"},
+        {"$W compile --format gnu note.dna", "(undefined command): \\x1b[2J\n", "\x1b"},
+        {"$W compile note.dna", "NOTE:   \\x1b[2J\n", "\x1b"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.command);
+        const ToolRun run = RunShell(test.command);
+        EXPECT_NE(run.out.find(test.shows), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find(test.never), std::string::npos) << run.out;
+    }
+}
+
 }  // namespace

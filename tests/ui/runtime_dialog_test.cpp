@@ -390,6 +390,32 @@ TEST_F(RuntimeDialogTest, TraceLinesGoToTheMessageList) {
   EXPECT_GT(messages->count(), first);
 }
 
+// A flood of trace lines keeps only the last lines in the list, the newest at
+// the bottom, in the order they came.
+TEST_F(RuntimeDialogTest, TheMessageListKeepsTheLastTenThousandLines) {
+  ProgramBuilder flood;
+  flood.Label("top");
+  for (int line = 1; line <= 30; ++line) {
+    flood.Load(line).Trace(line);
+  }
+  flood.Jump("top");
+  directory.Write(QStringLiteral("flood.kvo"), Bytes(flood));
+  for (int robot = 1; robot <= 4; ++robot) {
+    Choose(robot, QStringLiteral("flood.kvo"));
+  }
+  dialog->OnStart();
+  RunStartup();
+  QStringList all;
+  while (all.size() <= RuntimeDialog::kMostMessageLines + 100) {
+    timers->FireAndWait(kBattle);
+    for (const std::string& message : dialog->Driver()->LastEvent().messages) {
+      all.append(QString::fromStdString(message));
+    }
+  }
+  ASSERT_EQ(messages->count(), RuntimeDialog::kMostMessageLines);
+  EXPECT_EQ(Lines(), all.mid(all.size() - RuntimeDialog::kMostMessageLines));
+}
+
 // The number of pixels of a colour on a gauge's middle row, and whether the rest is black.
 struct GaugeBar {
   int length = 0;
