@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <new>
 #include <system_error>
 
@@ -483,6 +484,21 @@ int ControlParts::TakeImage(std::vector<std::uint8_t>& image)
     if (counter_.upper >= 0 && counter_.lower <= 0)
         counter_.value = 0;
     return 1;
+}
+
+void ControlParts::CopyFrom(const ControlParts& other)
+{
+    if (&other == this)
+        return;
+    variables_ = other.variables_;
+    shellEntries_.CopyFrom(other.shellEntries_);
+    robotEntries_.CopyFrom(other.robotEntries_);
+    counter_ = other.counter_;
+    image_ = other.image_;
+    std::copy(std::begin(other.stack_), std::end(other.stack_), std::begin(stack_));
+    depth_ = other.depth_;
+    insideEnd_ = other.insideEnd_;
+    accumulator_ = other.accumulator_;
 }
 
 }  // namespace wyrmeld

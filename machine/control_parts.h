@@ -73,6 +73,10 @@ public:
     ControlParts(const ControlParts&) = delete;
     ControlParts& operator=(const ControlParts&) = delete;
 
+    // Makes this machine an exact copy of other, program and scan cursors
+    // included, so that it steps on as other would (battle snapshots).
+    void CopyFrom(const ControlParts& other);
+
     // Loads the file as the code image. 1 on success, -1 on failure, with a
     // one-line report on standard output. A failed load leaves the machine as
     // it was.

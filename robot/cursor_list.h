@@ -176,6 +176,43 @@ public:
     Position CurrentPosition() const { return current_; }
     void MoveTo(Position position) { current_ = static_cast<Node*>(position); }
 
+    // Makes this list an exact copy of other, values copied by clone(value):
+    // the same names in the same order, the cursor on the same node and the
+    // same saved positions, so every later operation answers as it would on
+    // other. Nodes are reused where this list has them; a copy allocates, so
+    // it is for snapshots, not for tick paths.
+    template <typename Clone>
+    void CopyFrom(const CursorList& other, Clone&& clone)
+    {
+        if (&other == this)
+            return;
+        Clear();
+        Node* last = nullptr;
+        for (const Node* source = other.head_; source != nullptr; source = source->next) {
+            Node* node = TakeNode();
+            node->name = source->name;
+            node->value = clone(source->value);
+            node->serial = source->serial;
+            node->prev = last;
+            node->next = nullptr;
+            if (last != nullptr)
+                last->next = node;
+            else
+                head_ = node;
+            if (source == other.current_)
+                current_ = node;
+            last = node;
+        }
+        size_ = other.size_;
+        saved_ = other.saved_;
+        savedCount_ = other.savedCount_;
+        nextSerial_ = other.nextSerial_;
+    }
+    void CopyFrom(const CursorList& other)
+    {
+        CopyFrom(other, [](const T& value) { return value; });
+    }
+
     bool IsEmpty() const { return current_ == nullptr; }
     std::size_t Size() const { return size_; }
     int SavedCount() const { return savedCount_; }

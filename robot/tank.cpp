@@ -17,6 +17,24 @@ Tank::Tank(const ConfigurationSource& configuration, std::int32_t number)
     body_.SetHeight(kSize);
 }
 
+Tank::Tank(const Tank& other)
+    : Parts(other),
+      number_(other.number_),
+      pool_(other.pool_),
+      body_(other.body_),
+      battery_(other.battery_),
+      shield_(other.shield_),
+      cannon_(other.cannon_),
+      dash_(other.dash_)
+{
+    control_.CopyFrom(other.control_);
+}
+
+std::unique_ptr<Tank> Tank::Clone() const
+{
+    return std::unique_ptr<Tank>(new Tank(*this));
+}
+
 void Tank::Tick()
 {
     if (battery_.Feed(pool_) == -1)

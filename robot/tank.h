@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "machine/control_parts.h"
@@ -23,8 +24,11 @@ public:
     // The same from a configuration source (a file or text in memory, with
     // the carry of its battle).
     Tank(const ConfigurationSource& configuration, std::int32_t number);
-    Tank(const Tank&) = delete;
     Tank& operator=(const Tank&) = delete;
+
+    // An exact copy, machine included, that goes on as this robot would
+    // (battle snapshots).
+    std::unique_ptr<Tank> Clone() const;
 
     // One tick of the robot's own mechanics. The drive charges first, then
     // the cannon, then the shield, which decides who goes short when the
@@ -58,6 +62,9 @@ public:
     const EnergyStore& Pool() const { return pool_; }
 
 private:
+    // Only Clone copies a robot: a copy by accident would fork its machine.
+    Tank(const Tank& other);
+
     std::int32_t number_ = 0;
     EnergyStore pool_;
     BoundingBox body_;

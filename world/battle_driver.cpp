@@ -100,25 +100,111 @@ void BattleDriver::Start(const ConfigurationSource& configuration, std::span<con
 
 const EventReport& BattleDriver::OnTimer(BattleTimer timer)
 {
-    report_ = {};
-    messages_.clear();
-    if (timer == BattleTimer::None || timer != running_)
+    if (inEvent_)
+        return FinishEvent();
+    if (!BeginEvent(timer))
         return report_;
-    report_.kind = timer;
-    const std::size_t destroyedBefore = world_.destroyed.size();
-    if (!EndCheck())
-        return report_;
-    ++eventsRun_;
-    report_.ran = true;
-    report_.tick = eventsRun_;
-    hooks_.RefreshGauges(*this);
     if (timer == BattleTimer::Startup)
         StartupEvent();
     else
         BattleEvent();
+    return EndEvent();
+}
+
+bool BattleDriver::BeginEvent(BattleTimer timer)
+{
+    report_ = {};
+    messages_.clear();
+    if (timer == BattleTimer::None || timer != running_)
+        return false;
+    report_.kind = timer;
+    destroyedBefore_ = world_.destroyed.size();
+    if (!EndCheck())
+        return false;
+    ++eventsRun_;
+    report_.ran = true;
+    report_.tick = eventsRun_;
+    hooks_.RefreshGauges(*this);
+    return true;
+}
+
+const EventReport& BattleDriver::EndEvent()
+{
     report_.messages = messages_;
-    report_.destroyed = std::span<const DestroyedRobot>(world_.destroyed).subspan(destroyedBefore);
+    report_.destroyed = std::span<const DestroyedRobot>(world_.destroyed).subspan(destroyedBefore_);
     return report_;
+}
+
+MachineStep BattleDriver::StepMachine()
+{
+    MachineStep step;
+    if (!inEvent_) {
+        if (running_ != BattleTimer::Battle) {
+            step.finishedEvent = OnTimer(running_).ran;
+            return step;
+        }
+        if (!BeginEvent(running_))
+            return step;
+        inEvent_ = true;
+        round_ = 0;
+        pending_ = false;
+    }
+    // A round that is over gives way to the next one that has a robot.
+    while (!pending_ && round_ < kProgramStepsPerBattleEvent) {
+        ++round_;
+        pending_ = world_.FirstOfRound() != nullptr;
+    }
+    if (!pending_) {
+        inEvent_ = false;
+        round_ = 0;
+        FinishBattleEvent();
+        EndEvent();
+        step.finishedEvent = true;
+        return step;
+    }
+    Tank& robot = **world_.roster.Data();
+    step.stepped = true;
+    step.robot = robot.Number();
+    step.address = robot.Control().Counter().value;
+    step.round = round_;
+    world_.StepProgram(robot, step.request);
+    // As in StepPrograms, the cursor moves on right after the step.
+    pending_ = world_.NextOfRound() != nullptr;
+    return step;
+}
+
+bool BattleDriver::StepRound()
+{
+    MachineStep step = StepMachine();
+    while (step.stepped && pending_)
+        step = StepMachine();
+    return step.finishedEvent;
+}
+
+const EventReport& BattleDriver::FinishEvent()
+{
+    if (!inEvent_)
+        return RunNextEvent();
+    while (!StepMachine().finishedEvent) {
+    }
+    return report_;
+}
+
+const Tank* BattleDriver::NextToStep() const
+{
+    if (!inEvent_)
+        return nullptr;
+    if (pending_)
+        return world_.roster.Data()->get();
+    if (round_ == kProgramStepsPerBattleEvent)
+        return nullptr;
+    // The next round starts with the first robot of the roster.
+    const Tank* first = nullptr;
+    world_.roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {
+        if (first == nullptr)
+            first = robot.get();
+    });
+    return first;
 }
 
 bool BattleDriver::EndCheck()
@@ -164,6 +250,11 @@ void BattleDriver::BattleEvent()
 {
     for (int pass = 0; pass < kProgramStepsPerBattleEvent; ++pass)
         world_.StepPrograms();
+    FinishBattleEvent();
+}
+
+void BattleDriver::FinishBattleEvent()
+{
     TakeMessages();
     world_.UpdateShells(effects_);
     world_.UpdateRobots(robots_);
@@ -193,6 +284,91 @@ void BattleDriver::SetRunning(BattleTimer timer)
 {
     running_ = timer;
     hooks_.TimersChanged(timer);
+}
+
+struct BattleSnapshot::State {
+    World world;
+    DisplayList robots;
+    DisplayList effects;
+    BattleTimer running = BattleTimer::None;
+    int startTicks = 0;
+    int lingerTicks = 0;
+    int winner = 0;
+    std::int64_t decidedAt = 0;
+    std::int64_t eventsRun = 0;
+    // The last report without its views, which are made again over the
+    // restoring driver's own lists.
+    EventReport report;
+    std::size_t reportDestroyedStart = 0;
+    std::size_t reportDestroyedCount = 0;
+    std::vector<std::string> messages;
+    std::size_t destroyedBefore = 0;
+    bool inEvent = false;
+    int round = 0;
+    bool pending = false;
+};
+
+BattleSnapshot::BattleSnapshot() = default;
+BattleSnapshot::~BattleSnapshot() = default;
+BattleSnapshot::BattleSnapshot(BattleSnapshot&&) noexcept = default;
+BattleSnapshot& BattleSnapshot::operator=(BattleSnapshot&&) noexcept = default;
+
+std::int64_t BattleSnapshot::EventsRun() const
+{
+    return state_ != nullptr ? state_->eventsRun : 0;
+}
+
+BattleSnapshot BattleDriver::Snapshot() const
+{
+    BattleSnapshot snapshot;
+    snapshot.state_ = std::make_unique<BattleSnapshot::State>();
+    BattleSnapshot::State& state = *snapshot.state_;
+    state.world.CopyFrom(world_);
+    state.robots.CopyFrom(robots_);
+    state.effects.CopyFrom(effects_);
+    state.running = running_;
+    state.startTicks = startTicks_;
+    state.lingerTicks = lingerTicks_;
+    state.winner = winner_;
+    state.decidedAt = decidedAt_;
+    state.eventsRun = eventsRun_;
+    state.report = report_;
+    state.reportDestroyedCount = report_.destroyed.size();
+    state.report.messages = {};
+    state.report.destroyed = {};
+    state.reportDestroyedStart =
+        report_.destroyed.empty() ? 0 : static_cast<std::size_t>(report_.destroyed.data() - world_.destroyed.data());
+    state.messages = messages_;
+    state.destroyedBefore = destroyedBefore_;
+    state.inEvent = inEvent_;
+    state.round = round_;
+    state.pending = pending_;
+    return snapshot;
+}
+
+void BattleDriver::Restore(const BattleSnapshot& snapshot)
+{
+    if (!snapshot.IsValid())
+        return;
+    const BattleSnapshot::State& state = *snapshot.state_;
+    world_.CopyFrom(state.world);
+    robots_.CopyFrom(state.robots);
+    effects_.CopyFrom(state.effects);
+    running_ = state.running;
+    startTicks_ = state.startTicks;
+    lingerTicks_ = state.lingerTicks;
+    winner_ = state.winner;
+    decidedAt_ = state.decidedAt;
+    eventsRun_ = state.eventsRun;
+    messages_ = state.messages;
+    report_ = state.report;
+    report_.messages = messages_;
+    report_.destroyed = std::span<const DestroyedRobot>(world_.destroyed)
+                            .subspan(state.reportDestroyedStart, state.reportDestroyedCount);
+    destroyedBefore_ = state.destroyedBefore;
+    inEvent_ = state.inEvent;
+    round_ = state.round;
+    pending_ = state.pending;
 }
 
 }  // namespace wyrmeld

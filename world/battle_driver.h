@@ -1,13 +1,16 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "machine/control_parts.h"
 #include "world/display_list.h"
 #include "world/drawing_context.h"
 #include "world/world.h"
@@ -90,6 +93,23 @@ public:
     virtual void TimersChanged(BattleTimer /*running*/) {}
 };
 
+// One machine step taken by BattleDriver::StepMachine.
+struct MachineStep {
+    // False when no robot stepped: the call finished an event whose rounds
+    // were all stepped, ran a start-up event whole, or found nothing to run.
+    bool stepped = false;
+    std::int32_t robot = 0;    // the number of the robot that stepped
+    std::int32_t address = 0;  // its program counter before the step
+    int round = 0;             // 1 to 30: the round of the program phase
+    // What the step raised, answered by then (code 0: nothing). The name
+    // views the robot's scan list and is valid until the next step.
+    ProgramRequest request;
+    // True when this call finished an event: LastEvent() tells what it did.
+    bool finishedEvent = false;
+};
+
+class BattleSnapshot;
+
 // The sequence of one timer event, headless: the window and the
 // command-line tool drive battles through it. It owns the world and the two
 // display lists (robots and effects) for its whole life.
@@ -118,6 +138,39 @@ public:
     // One event of the timer that runs.
     const EventReport& RunNextEvent() { return OnTimer(running_); }
 
+    // A battle event taken apart, for debuggers: the same event as OnTimer,
+    // its program phase (30 rounds, each robot one machine step per round in
+    // roster order) run one step or one round at a time. The first step of
+    // an event does what precedes the phase (the end check, the gauges); the
+    // call after the last step of the 30th round does what follows it
+    // (messages, shells, robots, picture), so stepping through an event
+    // gives the same battle and the same report as running it whole. While
+    // an event is open, OnTimer and RunNextEvent finish it. In a start-up
+    // event there is nothing to step: the call runs it whole.
+    MachineStep StepMachine();
+    // Steps the rest of the open round, or the whole next round; after the
+    // last round, finishes the event. True when it finished an event (or ran
+    // a start-up event): LastEvent() tells what it did.
+    bool StepRound();
+    // Finishes the open event, or runs the next event whole.
+    const EventReport& FinishEvent();
+    // True while an event is open: stepped into but not finished.
+    bool InEvent() const { return inEvent_; }
+    // The round of the open event that stepped last (0 before its first).
+    int Round() const { return round_; }
+    // The robot the next StepMachine steps while an event is open; nullptr
+    // when the next call finishes the event.
+    const Tank* NextToStep() const;
+
+    // The whole battle at this moment (world, robots with their machines,
+    // shells, figures, counters, an open event's place) and its restore: a
+    // driver restored from a snapshot goes on exactly as the driver it was
+    // taken from, in any driver. The hooks are not part of it and are not
+    // called by Restore. The configuration is read only by Start, so its
+    // reader has nothing to keep.
+    BattleSnapshot Snapshot() const;
+    void Restore(const BattleSnapshot& snapshot);
+
     BattleTimer Running() const { return running_; }
     int StartTicks() const { return startTicks_; }
     int LingerTicks() const { return lingerTicks_; }
@@ -142,10 +195,17 @@ public:
     void PaintBattle(DrawingContext& context);
 
 private:
+    friend class BattleSnapshot;
+
+    // The start of every event that runs: false when it does not run.
+    bool BeginEvent(BattleTimer timer);
+    const EventReport& EndEvent();
     // True when the event goes on after the end check.
     bool EndCheck();
     void StartupEvent();
     void BattleEvent();
+    // What a battle event does after its program phase.
+    void FinishBattleEvent();
     void TakeMessages();
     void SetRunning(BattleTimer timer);
 
@@ -161,6 +221,33 @@ private:
     std::int64_t eventsRun_ = 0;
     EventReport report_;
     std::vector<std::string> messages_;
+    // Where the destroyed robots of the current event begin.
+    std::size_t destroyedBefore_ = 0;
+    // An event being stepped: its round, and whether the robot at the
+    // roster's cursor is still to step in that round.
+    bool inEvent_ = false;
+    int round_ = 0;
+    bool pending_ = false;
+};
+
+// A copy of a whole battle, made by BattleDriver::Snapshot. It holds its own
+// world, so it stays valid whatever the driver does next.
+class BattleSnapshot {
+public:
+    BattleSnapshot();
+    ~BattleSnapshot();
+    BattleSnapshot(BattleSnapshot&&) noexcept;
+    BattleSnapshot& operator=(BattleSnapshot&&) noexcept;
+
+    // False for a snapshot made by the default constructor.
+    bool IsValid() const { return state_ != nullptr; }
+    // The events the battle had run when the snapshot was taken.
+    std::int64_t EventsRun() const;
+
+private:
+    friend class BattleDriver;
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace wyrmeld

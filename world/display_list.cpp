@@ -90,4 +90,21 @@ void DisplayList::ClearArena(DrawingContext& context) const
     context.OutlinedRectangle(0.0, 0.0, width_, height_);
 }
 
+void DisplayList::CopyFrom(const DisplayList& other)
+{
+    objects_.CopyFrom(other.objects_, [](const std::unique_ptr<DisplayObject>& object) { return object->Clone(); });
+    width_ = other.width_;
+    height_ = other.height_;
+    // The index points at this list's own nodes: built again over them, the
+    // cursor put back where the copy left it.
+    index_.Clear();
+    const Objects::Position cursor = objects_.CurrentPosition();
+    if (objects_.First() == 1) {
+        do {
+            index_.Insert(objects_.Name(), objects_.CurrentPosition());
+        } while (objects_.Next() == 1);
+    }
+    objects_.MoveTo(cursor);
+}
+
 }  // namespace wyrmeld

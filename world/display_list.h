@@ -28,6 +28,8 @@ public:
     // The object at the cursor, or nullptr.
     DisplayObject* Current();
     void RemoveAll();
+    // Makes this list an exact copy of other, each figure cloned.
+    void CopyFrom(const DisplayList& other);
     // Destroys every finished object; the others keep their order.
     void PurgeFinished();
     // Draws every object in list order, clipped to the arena inside its

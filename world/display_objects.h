@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "world/drawing_context.h"
 
@@ -32,6 +33,8 @@ public:
     virtual int HasMoved() const { return moved_; }
     virtual int IsFinished() const { return finished_; }
     virtual void Draw(DrawingContext& context) = 0;
+    // An exact copy, animation included (battle snapshots).
+    virtual std::unique_ptr<DisplayObject> Clone() const = 0;
     // Only figures with attributes take them; the others answer -1.
     virtual int SetAttribute(int attribute, int value);
 
@@ -64,6 +67,7 @@ Colour DimShellColour(int number);
 // behind it while the shield is up.
 class TankFigure final : public DisplayObject {
 public:
+    std::unique_ptr<DisplayObject> Clone() const override { return std::make_unique<TankFigure>(*this); }
     void Draw(DrawingContext& context) override;
     // 1: shield power shown (0 = no disc), 2: colour (robot number).
     int SetAttribute(int attribute, int value) override;
@@ -79,6 +83,7 @@ private:
 // A shell in flight: a small square that blinks, bright twice, dim once.
 class ShellFigure final : public DisplayObject {
 public:
+    std::unique_ptr<DisplayObject> Clone() const override { return std::make_unique<ShellFigure>(*this); }
     ShellFigure();
     void Draw(DrawingContext& context) override;
     // 1: colour (the owner's robot number).
@@ -94,6 +99,7 @@ private:
 // over seven drawings.
 class ShellBoom final : public DisplayObject {
 public:
+    std::unique_ptr<DisplayObject> Clone() const override { return std::make_unique<ShellBoom>(*this); }
     ShellBoom();
     void Draw(DrawingContext& context) override;
 };
@@ -102,6 +108,7 @@ public:
 // drawings and shrinks for fifteen more.
 class TankBoom final : public DisplayObject {
 public:
+    std::unique_ptr<DisplayObject> Clone() const override { return std::make_unique<TankBoom>(*this); }
     TankBoom();
     void Draw(DrawingContext& context) override;
 

@@ -98,4 +98,12 @@ Shell* ShellList::Current()
 
 void ShellList::RemoveAllInFlight() { inFlight.Clear(); }
 
+void ShellList::CopyFrom(const ShellList& other)
+{
+    auto clone = [](const std::unique_ptr<Shell>& shell) { return std::make_unique<Shell>(*shell); };
+    inFlight.CopyFrom(other.inFlight, clone);
+    hits.CopyFrom(other.hits, clone);
+    nextShellId_ = other.nextShellId_;
+}
+
 }  // namespace wyrmeld

@@ -77,6 +77,8 @@ public:
     Shell* Current();
     // Frees every shell in flight; ids go on where they stopped.
     void RemoveAllInFlight();
+    // Makes both lists and the id counter exact copies of other's.
+    void CopyFrom(const ShellList& other);
 
     std::int64_t NextShellId() const { return nextShellId_; }
 

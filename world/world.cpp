@@ -1,5 +1,6 @@
 #include "world/world.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -128,6 +129,7 @@ void World::Reset()
     shells.RemoveAllInFlight();
     destroyed.clear();
     tallies = {};
+    lastRequests = {};
 }
 
 ShotTally* World::TallyOf(std::int32_t number)
@@ -215,12 +217,99 @@ void World::StepPrograms()
         return;
     ProgramRequest request;
     do {
-        Tank& robot = **roster.Data();
-        robot.Control().Step(request);
-        // Most steps raise no request; code 0 would be answered with nothing anyway.
-        if (request.code != 0)
-            HandleRequest(robot, request);
+        StepProgram(**roster.Data(), request);
     } while (roster.Next() == 1);
+}
+
+void World::StepProgram(Tank& robot, ProgramRequest& request)
+{
+    robot.Control().Step(request);
+    // Most steps raise no request; code 0 would be answered with nothing anyway.
+    if (request.code == 0)
+        return;
+    const std::int64_t shellIdBefore = shells.NextShellId();
+    HandleRequest(robot, request);
+    NoteRequest(robot, request, shellIdBefore);
+}
+
+Tank* World::FirstOfRound()
+{
+    return roster.First() == 1 ? roster.Data()->get() : nullptr;
+}
+
+Tank* World::NextOfRound()
+{
+    return roster.Next() == 1 ? roster.Data()->get() : nullptr;
+}
+
+const RequestRecord* World::LastRequest(std::int32_t number) const
+{
+    if (number < 1 || number > static_cast<std::int32_t>(lastRequests.size()))
+        return nullptr;
+    return &lastRequests[static_cast<std::size_t>(number - 1)];
+}
+
+void RequestRecord::SetName(std::string_view text)
+{
+    nameLength = static_cast<std::uint8_t>(std::min(text.size(), kNameLength));
+    std::copy_n(text.data(), nameLength, name.data());
+}
+
+// Kept in place, without allocation: it runs for every request.
+void World::NoteRequest(const Tank& robot, const ProgramRequest& request, std::int64_t shellIdBefore)
+{
+    const std::int32_t number = robot.Number();
+    if (number < 1 || number > static_cast<std::int32_t>(lastRequests.size()))
+        return;
+    RequestRecord& record = lastRequests[static_cast<std::size_t>(number - 1)];
+    record.code = request.code;
+    record.argument = request.argument;
+    record.line = request.line;
+    record.flag = request.flag;
+    record.SetName(request.name);
+    const ControlParts& control = robot.Control();
+    record.answered = true;
+    switch (static_cast<RequestCode>(request.code)) {
+    case RequestCode::ShellDetails:
+    case RequestCode::RobotDetails:
+        record.answer = control.Variable(var::kDetailResult);
+        return;
+    case RequestCode::Fire:
+        record.answer = shells.NextShellId() != shellIdBefore ? 1.0 : 0.0;
+        return;
+    case RequestCode::ShellScan:
+        record.answer = control.Variable(var::kShellCount);
+        return;
+    case RequestCode::RobotScan:
+        record.answer = control.Variable(var::kRobotCount);
+        return;
+    case RequestCode::Unused132:
+        record.answered = false;
+        record.answer = 0.0;
+        return;
+    default:
+        break;
+    }
+    const std::int32_t code = request.code;
+    if ((code >= 100 && code <= 140) || (code >= 200 && code <= 206)) {
+        record.answer = control.Accumulator();
+        return;
+    }
+    record.answered = false;
+    record.answer = 0.0;
+}
+
+void World::CopyFrom(const World& other)
+{
+    if (&other == this)
+        return;
+    roster.CopyFrom(other.roster, [](const std::unique_ptr<Tank>& robot) { return robot->Clone(); });
+    nextNumber = other.nextNumber;
+    shells.CopyFrom(other.shells);
+    messages.CopyFrom(other.messages);
+    destroyed = other.destroyed;
+    tallies = other.tallies;
+    lastRequests = other.lastRequests;
 }
 
 void World::HandleRequest(Tank& robot, const ProgramRequest& request)

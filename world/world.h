@@ -42,6 +42,32 @@ struct ShotTally {
     friend bool operator==(const ShotTally&, const ShotTally&) = default;
 };
 
+// The last request a robot's program raised and what the world answered,
+// for debuggers. The answer is the value the program reads back: the
+// accumulator for the value requests (100 to 140, 200 to 206), the count for
+// the scans (52, 53), the detail result ("FOUND") for the detail requests
+// (4, 7), 1 or 0 for a shell fired or not (50). Requests that only act (the
+// settings, the turn, the trace, the unused codes) have none.
+struct RequestRecord {
+    static constexpr std::size_t kNameLength = 23;
+
+    std::int32_t code = 0;  // 0: no request yet
+    double argument = 0.0;
+    std::int32_t line = 0;
+    std::int32_t flag = 0;
+    bool answered = false;
+    double answer = 0.0;
+
+    // The scan entry the detail requests name; longer names are cut (scan
+    // entries are numbers, far shorter).
+    std::string_view Name() const { return std::string_view(name.data(), nameLength); }
+    void SetName(std::string_view text);
+
+private:
+    std::array<char, kNameLength> name{};
+    std::uint8_t nameLength = 0;
+};
+
 // The arena of one battle: 500 by 500 units holding the robots, the shells in
 // flight and the trace texts waiting for the window. Plain data and logic;
 // it draws only into the display lists it is handed.
@@ -67,6 +93,13 @@ public:
     // Robots 1 to 4 at 0 to 3, since the last Reset; shells of other numbers
     // are not counted.
     std::array<ShotTally, 4> tallies{};
+    // The last request of robots 1 to 4 at 0 to 3, since the last Reset.
+    std::array<RequestRecord, 4> lastRequests{};
+
+    // Makes this world an exact copy of other: every robot with its machine,
+    // the shells, the queued texts, the cursors of every list. The copy goes
+    // on exactly as other would (battle snapshots).
+    void CopyFrom(const World& other);
 
     // Empties the world for a new battle; shell ids go on.
     void Reset();
@@ -91,6 +124,18 @@ public:
     // One program step for every robot in roster order, each request
     // answered at once.
     void StepPrograms();
+    // The same round one robot at a time, for debuggers: the robot to step
+    // first in a new round, or next in the current one (nullptr when the
+    // round is over). The roster's cursor marks the robot that stepped last,
+    // as in StepPrograms, so stepping each robot these give with StepProgram
+    // is exactly one StepPrograms.
+    Tank* FirstOfRound();
+    Tank* NextOfRound();
+    // One machine step of the robot, its request answered at once; the
+    // request is left as the step raised it.
+    void StepProgram(Tank& robot, ProgramRequest& request);
+    // The last request of robot 1 to 4 (nullptr for other numbers).
+    const RequestRecord* LastRequest(std::int32_t number) const;
     // Every robot's own tick, and its figure in the robot list follows it.
     void UpdateRobots(DisplayList& robotList);
     // Every shell moves one step; shells that hit explode, push and damage;
@@ -104,6 +149,7 @@ private:
     // Roster lookup by entry name that leaves the cursor where it was.
     Tank* FindRobotNamed(std::string_view name);
     void HandleRequest(Tank& robot, const ProgramRequest& request);
+    void NoteRequest(const Tank& robot, const ProgramRequest& request, std::int64_t shellIdBefore);
     void AnswerShellDetails(Tank& robot, const ProgramRequest& request);
     void AnswerRobotDetails(Tank& robot, std::string_view name);
     void Fire(Tank& robot, double heading);

@@ -167,6 +167,7 @@ public:
         return finished_;
     }
     void Draw(DrawingContext& context) override { context.FillRectangle(id_, id_, id_, id_, {}); }
+    std::unique_ptr<DisplayObject> Clone() const override { return std::make_unique<Probe>(*this); }
 
 private:
     int id_;
