@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "robot/tank.h"
@@ -23,13 +24,6 @@ void AppendInt(std::string& out, std::string_view key, std::int64_t value)
     out += ',';
 }
 
-void AppendDouble(std::string& out, std::string_view key, double value)
-{
-    AppendKey(out, key);
-    AppendJsonNumber(out, value);
-    out += ',';
-}
-
 // Replaces the trailing comma of the last member with the closing bracket.
 void Close(std::string& out, char bracket)
 {
@@ -39,49 +33,109 @@ void Close(std::string& out, char bracket)
         out += bracket;
 }
 
-void AppendPart(std::string& out, std::string_view key, const Parts& part, const EnergyBuffer& buffer)
+// Writes a record object into room reserved at the end of the output: the
+// keys are written whole, with their quotes, colon and the comma before
+// them, and numbers go straight into place.
+class ObjectWriter {
+public:
+    ObjectWriter(std::string& out, std::size_t room) : out_(out), used_(out.size())
+    {
+        out_.resize(used_ + room);
+        at_ = out_.data() + used_;
+    }
+    ~ObjectWriter() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
+    ObjectWriter(const ObjectWriter&) = delete;
+    ObjectWriter& operator=(const ObjectWriter&) = delete;
+
+    template <std::size_t N>
+    void Text(const char (&text)[N])
+    {
+        std::memcpy(at_, text, N - 1);
+        at_ += N - 1;
+    }
+    void Text(std::string_view text)
+    {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    void Int(std::int64_t value) { at_ = std::to_chars(at_, at_ + kNumberRoom, value).ptr; }
+    void Double(double value)
+    {
+        if (!std::isfinite(value)) {
+            Text("null");
+            return;
+        }
+        at_ = std::to_chars(at_, at_ + kNumberRoom, value).ptr;
+    }
+
+    // The most characters one number takes (a shortest double is at most 24).
+    static constexpr std::size_t kNumberRoom = 32;
+
+private:
+    std::string& out_;
+    std::size_t used_;
+    char* at_ = nullptr;
+};
+
+// {"power":P,"damage":D,"buffer":B, left open: the shield adds its state.
+void WritePart(ObjectWriter& out, const Parts& part, const EnergyBuffer& buffer)
 {
-    AppendKey(out, key);
-    out += '{';
-    AppendInt(out, "power", part.Power());
-    AppendInt(out, "damage", part.Damage());
-    AppendInt(out, "buffer", buffer.Amount());
+    out.Text("{\"power\":");
+    out.Int(part.Power());
+    out.Text(",\"damage\":");
+    out.Int(part.Damage());
+    out.Text(",\"buffer\":");
+    out.Int(buffer.Amount());
 }
 
 void AppendRobot(std::string& out, const Tank& robot)
 {
-    out += '{';
-    AppendInt(out, "n", robot.Number());
-    AppendDouble(out, "x", robot.X());
-    AppendDouble(out, "y", robot.Y());
-    AppendInt(out, "dir", robot.Direction());
-    AppendInt(out, "speed", robot.Speed());
-    AppendInt(out, "damage", robot.Damage());
-    AppendInt(out, "battery", robot.Battery().Level());
-    AppendInt(out, "pool", robot.Pool().Amount());
-    AppendPart(out, "dash", robot.Dash(), robot.Dash().Buffer());
-    Close(out, '}');
-    out += ',';
-    AppendPart(out, "shield", robot.Shield(), robot.Shield().Buffer());
-    AppendKey(out, "on");
-    out += robot.Shield().State() == ShieldParts::kOn ? "true" : "false";
-    out += "},";
-    AppendPart(out, "cannon", robot.Cannon(), robot.Cannon().Buffer());
-    Close(out, '}');
-    out += '}';
+    // Fifteen numbers and about 150 characters of keys.
+    ObjectWriter writer(out, 15 * ObjectWriter::kNumberRoom + 256);
+    writer.Text("{\"n\":");
+    writer.Int(robot.Number());
+    writer.Text(",\"x\":");
+    writer.Double(robot.X());
+    writer.Text(",\"y\":");
+    writer.Double(robot.Y());
+    writer.Text(",\"dir\":");
+    writer.Int(robot.Direction());
+    writer.Text(",\"speed\":");
+    writer.Int(robot.Speed());
+    writer.Text(",\"damage\":");
+    writer.Int(robot.Damage());
+    writer.Text(",\"battery\":");
+    writer.Int(robot.Battery().Level());
+    writer.Text(",\"pool\":");
+    writer.Int(robot.Pool().Amount());
+    writer.Text(",\"dash\":");
+    WritePart(writer, robot.Dash(), robot.Dash().Buffer());
+    writer.Text("},\"shield\":");
+    WritePart(writer, robot.Shield(), robot.Shield().Buffer());
+    if (robot.Shield().State() == ShieldParts::kOn)
+        writer.Text(",\"on\":true},\"cannon\":");
+    else
+        writer.Text(",\"on\":false},\"cannon\":");
+    WritePart(writer, robot.Cannon(), robot.Cannon().Buffer());
+    writer.Text("}}");
 }
 
 void AppendShell(std::string& out, std::string_view id, const Shell& shell)
 {
-    out += "{\"id\":";
-    out += id;
-    out += ',';
-    AppendDouble(out, "x", shell.X());
-    AppendDouble(out, "y", shell.Y());
-    AppendInt(out, "heading", shell.Heading());
-    AppendInt(out, "power", shell.Power());
-    AppendInt(out, "owner", shell.Owner());
-    Close(out, '}');
+    ObjectWriter writer(out, id.size() + 5 * ObjectWriter::kNumberRoom + 64);
+    writer.Text("{\"id\":");
+    writer.Text(id);
+    writer.Text(",\"x\":");
+    writer.Double(shell.X());
+    writer.Text(",\"y\":");
+    writer.Double(shell.Y());
+    writer.Text(",\"heading\":");
+    writer.Int(shell.Heading());
+    writer.Text(",\"power\":");
+    writer.Int(shell.Power());
+    writer.Text(",\"owner\":");
+    writer.Int(shell.Owner());
+    writer.Text("}");
 }
 
 }  // namespace
