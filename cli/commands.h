@@ -14,5 +14,6 @@ inline constexpr int kBadUsage = 2;  // bad usage or an input that could not be 
 int RunCompile(std::span<const std::string_view> args);
 int RunBattle(std::span<const std::string_view> args);
 int RunLsp(std::span<const std::string_view> args);
+int RunDisasm(std::span<const std::string_view> args);
 
 }  // namespace wyrmeld::cli

@@ -20,6 +20,8 @@ constexpr const char* kUsage =
     "      compile a robot source (.dna) into a robot program (.kvo)\n"
     "  battle [--config FILE] [--max-ticks N] [--record FILE] [--json] [--quiet] SLOT1 [SLOT2 [SLOT3 [SLOT4]]]\n"
     "      run one battle without a window; a slot is a .kvo or .dna file, or - for none\n"
+    "  disasm [--map MAP] PROGRAM\n"
+    "      list a robot program's instructions, with its source lines and names from a map\n"
     "  lsp [--dictionary FILE]\n"
     "      serve an editor as a language server over standard input and output\n"
     "\n"
@@ -69,6 +71,8 @@ int RunCommand(std::string_view command, std::span<const std::string_view> rest)
         return wyrmeld::cli::RunBattle(rest);
     if (command == "lsp")
         return wyrmeld::cli::RunLsp(rest);
+    if (command == "disasm")
+        return wyrmeld::cli::RunDisasm(rest);
     std::fprintf(stderr, "wyrmeld: unknown command '%.*s'\n%s", static_cast<int>(command.size()), command.data(), kUsage);
     return wyrmeld::cli::kBadUsage;
 }

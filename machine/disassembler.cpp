@@ -107,7 +107,7 @@ class Lister {
 public:
     explicit Lister(std::span<const std::uint8_t> image) : image_(image), reader_(image) {}
 
-    std::string Run()
+    std::vector<ListedInstruction> Run()
     {
         while (!reader_.AtEnd() && !reader_.Truncated())
             Instruction();
@@ -120,6 +120,8 @@ private:
         const std::size_t offset = reader_.Offset();
         const std::int32_t opcode = reader_.Word();
         operands_.clear();
+        variable_.reset();
+        target_.reset();
         std::string_view name = NameOfOpcode(opcode);
         switch (static_cast<Opcode>(opcode)) {
         case Opcode::Jump:
@@ -135,7 +137,8 @@ private:
         case Opcode::Pop:
             break;
         case Opcode::Store:
-            AppendNumber(operands_, reader_.Word());
+            variable_ = reader_.Word();
+            AppendNumber(operands_, *variable_);
             break;
         case Opcode::Apply: {
             const std::int32_t op = reader_.Word();
@@ -179,13 +182,13 @@ private:
             line += " (truncated)";
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
-        listing_ += line;
-        listing_ += '\n';
+        listing_.push_back(ListedInstruction{offset, std::move(line), variable_, target_});
     }
 
     void Target()
     {
         const std::int32_t target = reader_.Word();
+        target_ = target;
         AppendNumber(operands_, target);
         if (target < 0 || static_cast<std::size_t>(target) >= image_.size())
             operands_ += " (invalid)";
@@ -196,7 +199,8 @@ private:
         const std::int32_t kind = reader_.Word();
         if (kind == static_cast<std::int32_t>(ValueKind::Variable)) {
             operands_ += "var ";
-            AppendNumber(operands_, reader_.Word());
+            variable_ = reader_.Word();
+            AppendNumber(operands_, *variable_);
             return;
         }
         if (kind != static_cast<std::int32_t>(ValueKind::Constant)) {
@@ -225,7 +229,9 @@ private:
     std::span<const std::uint8_t> image_;
     FieldReader reader_;
     std::string operands_;
-    std::string listing_;
+    std::optional<std::int32_t> variable_;
+    std::optional<std::int32_t> target_;
+    std::vector<ListedInstruction> listing_;
 };
 
 }  // namespace
@@ -234,6 +240,16 @@ std::string_view NameOfOperator(std::int32_t op) { return Lookup(kOperatorNames,
 
 std::string_view NameOfRequest(std::int32_t code) { return Lookup(kRequestNames, code); }
 
-std::string Disassemble(std::span<const std::uint8_t> image) { return Lister(image).Run(); }
+std::vector<ListedInstruction> ListInstructions(std::span<const std::uint8_t> image) { return Lister(image).Run(); }
+
+std::string Disassemble(std::span<const std::uint8_t> image)
+{
+    std::string listing;
+    for (const ListedInstruction& instruction : ListInstructions(image)) {
+        listing += instruction.text;
+        listing += '\n';
+    }
+    return listing;
+}
 
 }  // namespace wyrmeld
