@@ -10,7 +10,7 @@
 #include "cli/battle_run.h"
 #include "cli/commands.h"
 #include "cli/data_files.h"
-#include "cli/output_file.h"
+#include "files/output_file.h"
 #include "cli/shown_text.h"
 #include "compiler/compiler.h"
 #include "world/battle_driver.h"

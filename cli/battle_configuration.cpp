@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/data_files.h"
-#include "cli/input_file.h"
+#include "files/input_file.h"
 #include "robot/configuration.h"
 
 namespace wyrmeld::cli {

@@ -11,7 +11,7 @@
 #include "cli/commands.h"
 #include "cli/data_files.h"
 #include "cli/diagnostic_line.h"
-#include "cli/input_file.h"
+#include "files/input_file.h"
 #include "compiler/compiler.h"
 #include "robot/tank.h"
 #include "world/battle_record.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/output_file.h"
+#include "files/output_file.h"
 #include "robot/configuration.h"
 #include "world/battle_driver.h"
 #include "world/world.h"

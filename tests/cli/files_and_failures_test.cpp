@@ -220,7 +220,7 @@ TEST_F(FilesAndFailures, CompileRefusesOutputsThatAreInputsOrNotFiles)
         {"-o hard.dna chaser.dna", {"hard.dna"}, "chaser.dna"},
         {"-o fifo.kvo chaser.dna", {"fifo.kvo", "not a regular file"}, ""},
         {"-o /dev/full chaser.dna", {"/dev/full", "not a regular file"}, ""},
-        {"-o robots chaser.dna", {"robots", "not a regular file"}, ""},
+        {"-o robots chaser.dna", {"robots", "Is a directory"}, ""},
     };
     const std::string dictionaryBefore = ReadText(Path("Tavrin10.GOD"));
     const std::string sourceBefore = ReadText(Path("chaser.dna"));

@@ -1,4 +1,4 @@
-#include "cli/input_file.h"
+#include "files/input_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-namespace wyrmeld::cli {
+namespace wyrmeld {
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
@@ -33,7 +33,7 @@ private:
 std::optional<ReadProblem> KindProblem(const struct stat& status)
 {
     if (S_ISDIR(status.st_mode))
-        return ReadProblem{"it is a folder"};
+        return ReadProblem{std::strerror(EISDIR)};
     if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode))
         return ReadProblem{"it is not a regular file"};
     return std::nullopt;
@@ -82,4 +82,4 @@ std::variant<std::string, ReadProblem> ReadInputFile(const std::string& path)
     }
 }
 
-}  // namespace wyrmeld::cli
+}  // namespace wyrmeld

@@ -1,4 +1,4 @@
-#include "cli/output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace wyrmeld::cli {
+namespace wyrmeld {
 namespace {
 
 namespace fs = std::filesystem;
@@ -58,6 +58,8 @@ std::optional<std::string> RefusedOutput(const std::string& path, std::span<cons
         if (::stat(input.c_str(), &status) == 0 && status.st_dev == target.st_dev && status.st_ino == target.st_ino)
             return "it is the same file as '" + input + "'";
     }
+    if (S_ISDIR(target.st_mode))
+        return Reason(EISDIR);
     if (!S_ISREG(target.st_mode))
         return "it is not a regular file";
     return std::nullopt;
@@ -179,4 +181,4 @@ void OutputFile::Abandon()
     buffer_.clear();
 }
 
-}  // namespace wyrmeld::cli
+}  // namespace wyrmeld

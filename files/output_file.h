@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace wyrmeld::cli {
+namespace wyrmeld {
 
 // Why an output path may not be written at all: it is one of the run's
 // inputs (under any spelling, through a symbolic link or a hard link: the
@@ -77,4 +77,4 @@ private:
     int error_ = 0;
 };
 
-}  // namespace wyrmeld::cli
+}  // namespace wyrmeld

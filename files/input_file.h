@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-namespace wyrmeld::cli {
+namespace wyrmeld {
 
 // Why an input could not be read: the strerror text, or what kind of file
 // it is when it is neither a regular file nor a pipe.
@@ -17,4 +17,4 @@ struct ReadProblem {
 // sockets are refused, since a device like /dev/zero never ends.
 std::variant<std::string, ReadProblem> ReadInputFile(const std::string& path);
 
-}  // namespace wyrmeld::cli
+}  // namespace wyrmeld
