@@ -13,6 +13,7 @@
 #include "machine/integer.h"
 #include "math/transcendental.h"
 #include "robot/tank.h"
+#include "world/trace_line.h"
 
 namespace wyrmeld {
 namespace {
@@ -555,15 +556,12 @@ void World::AnswerAboutRobot(Tank& robot, std::int32_t code, double argument)
 // Request 400: the trace line, formatted by the C library (inf, -nan).
 void World::Trace(const Tank& robot, std::int32_t line, double value)
 {
-    // %8lf of the largest double needs 317 characters.
-    char text[400];
-    const int length = std::snprintf(text, sizeof text, "ROBO(%2d)  LINE(%4d)  VALUE(%8lf)", robot.Number(), line, value);
-    if (length < 0)
+    TraceText buffer;
+    const std::string_view text = FormatTraceLine(buffer, robot.Number(), line, value);
+    if (text.empty())
         return;
-    const std::size_t size = static_cast<std::size_t>(length) < sizeof text ? static_cast<std::size_t>(length)
-                                                                             : sizeof text - 1;
     messages.Last();
-    messages.Insert(std::string(text, size), "");
+    messages.Insert(std::string(text), "");
 }
 
 void World::UpdateRobots(DisplayList& robotList)
