@@ -9,7 +9,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/input_file.h"
+#include "files/input_file.h"
 #include "compiler/compiler.h"
 #include "compiler/source_map.h"
 #include "compiler/source_outline.h"

@@ -33,7 +33,7 @@ private:
 std::optional<ReadProblem> KindProblem(const struct stat& status)
 {
     if (S_ISDIR(status.st_mode))
-        return ReadProblem{std::strerror(EISDIR)};
+        return ReadProblem{"it is a folder"};
     if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode))
         return ReadProblem{"it is not a regular file"};
     return std::nullopt;
