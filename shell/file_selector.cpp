@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
 
@@ -55,14 +56,14 @@ class ListPopupStyle final : public QProxyStyle {
   }
 };
 
-// One style for every selector, living as long as the application.
+// One style for every selector, living as long as the application that made it.
 QStyle* SelectorStyle() {
-  static QStyle* style = [] {
-    auto* made = new ListPopupStyle;
-    made->setParent(qApp);
-    return made;
-  }();
-  return style;
+  static QPointer<QStyle> style;
+  if (style.isNull()) {
+    style = new ListPopupStyle;
+    style->setParent(qApp);
+  }
+  return style.data();
 }
 
 }  // namespace
