@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "cli/arguments.h"
@@ -10,10 +12,12 @@
 #include "cli/battle_run.h"
 #include "cli/commands.h"
 #include "cli/data_files.h"
-#include "files/output_file.h"
 #include "cli/shown_text.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 #include "compiler/compiler.h"
 #include "world/battle_driver.h"
+#include "world/battle_file.h"
 
 namespace wyrmeld::cli {
 namespace {
@@ -21,12 +25,15 @@ namespace {
 constexpr const char* kBattleUsage =
     "usage: wyrmeld battle [--config FILE] [--max-ticks N] [--record FILE] [--json] [--quiet]\n"
     "                      SLOT1 [SLOT2 [SLOT3 [SLOT4]]]\n"
+    "       wyrmeld battle [options] BATTLE.wyb\n"
     "\n"
     "Runs one battle without a window, with the runtime window's driver: four\n"
     "start-up ticks (the robots charge ten times in each; their programs do not\n"
     "run yet), then battle ticks until the 51st tick after the battle is decided.\n"
     "SLOTn is the robot of selector n: a robot program (.kvo), a robot source\n"
-    "(.dna, compiled first), or - for an empty selector.\n"
+    "(.dna, compiled first), or - for an empty selector. A battle file (.wyb,\n"
+    "written by --save) in place of the slots runs its battle again: the same\n"
+    "programs, configuration and tick limit give the same record, byte for byte.\n"
     "\n"
     "options:\n"
     "  --config FILE     parts configuration (default: World.Cfg in the working\n"
@@ -39,24 +46,34 @@ constexpr const char* kBattleUsage =
     "  --max-record-bytes N\n"
     "                    stop the battle, with status 1, when the record would\n"
     "                    grow past N bytes (default 1073741824, 1 GiB)\n"
+    "  --save FILE       also write the battle to FILE (.wyb): the programs' bytes,\n"
+    "                    the configuration's text and the tick limit, to run again\n"
+    "                    or share\n"
     "  --json            print the result as one JSON object\n"
     "  --quiet           do not print the robots' trace lines\n"
     "  -h, --help        show this help\n"
     "\n"
-    "exit status: 0 the battle ran and its result was printed; 1 the record or\n"
-    "standard output could not be written, the record reached its limit, or\n"
+    "With a battle file, --max-ticks replaces its tick limit; --config cannot be\n"
+    "given.\n"
+    "\n"
+    "exit status: 0 the battle ran and its result was printed; 1 the record, the\n"
+    "battle file or standard output could not be written, the record reached its\n"
+    "limit, or\n"
     "memory ran out; 2 bad usage or an unusable input (a file that cannot be\n"
     "read, a robot source with any diagnostic, a program that cannot be loaded,\n"
-    "a record that would replace an input)\n";
+    "a record that would replace an input, a file that is not a battle file)\n";
 
 constexpr std::size_t kSlotCount = 4;
+constexpr std::string_view kBattleFileExtension = ".wyb";
 // A hostile set of programs can fill a disk within minutes at 100,000 ticks.
 constexpr std::uint64_t kDefaultMaxRecordBytes = std::uint64_t{1} << 30;
 
 struct Options {
     std::optional<std::string> configuration;
     std::int64_t maxTicks = kDefaultMaxTicks;
+    bool maxTicksGiven = false;
     std::optional<std::string> record;
+    std::optional<std::string> save;
     std::uint64_t maxRecordBytes = kDefaultMaxRecordBytes;
     bool json = false;
     bool quiet = false;
@@ -98,6 +115,12 @@ std::optional<int> ParseOptions(std::span<const std::string_view> args, Options&
                 return arguments.UsageError("--config needs a file name");
             continue;
         }
+        if (arg == "--save") {
+            options.save = arguments.Value();
+            if (!options.save)
+                return arguments.UsageError("--save needs a file name");
+            continue;
+        }
         if (arg == "--record") {
             options.record = arguments.Value();
             if (!options.record)
@@ -112,6 +135,7 @@ std::optional<int> ParseOptions(std::span<const std::string_view> args, Options&
             if (!ticks)
                 return arguments.UsageError("--max-ticks needs a whole number of 0 or more, not '" + *text + "'");
             options.maxTicks = *ticks;
+            options.maxTicksGiven = true;
             continue;
         }
         if (arg == "--max-record-bytes") {
@@ -129,15 +153,23 @@ std::optional<int> ParseOptions(std::span<const std::string_view> args, Options&
     }
     if (options.slots.empty())
         return arguments.UsageError("no SLOT given");
+    const bool battleFile = std::any_of(options.slots.begin(), options.slots.end(), [](const std::string& slot) {
+        return EndsWithIgnoringCase(slot, kBattleFileExtension);
+    });
+    if (battleFile && options.slots.size() > 1)
+        return arguments.UsageError("a battle file takes the place of all four SLOTs");
+    if (battleFile && options.configuration)
+        return arguments.UsageError("--config cannot be given with a battle file, which holds its configuration");
     return std::nullopt;
 }
 
-// Reads or compiles every slot; a slot that cannot be used is an error.
+// Reads or compiles every slot; a slot that cannot be used is an error. A
+// battle to save needs every program's bytes.
 std::optional<int> PrepareSlots(const Options& options, std::vector<RobotProgram>& programs)
 {
+    const ProgramLoading loading = options.save ? ProgramLoading::InMemory : ProgramLoading::ByTheRobot;
     for (const std::string& slot : options.slots) {
-        if (const std::optional<int> status = PrepareSlot("battle", slot, ProgramLoading::ByTheRobot,
-                                                          programs.emplace_back()))
+        if (const std::optional<int> status = PrepareSlot("battle", slot, loading, programs.emplace_back()))
             return status;
     }
     return std::nullopt;
@@ -213,6 +245,91 @@ int CannotWriteRecord(const std::string& path, const std::string& reason, int st
     return status;
 }
 
+int CannotWriteBattleFile(const std::string& path, const std::string& reason, int status)
+{
+    std::fprintf(stderr, "wyrmeld battle: cannot write battle file '%s': %s\n", path.c_str(), reason.c_str());
+    return status;
+}
+
+// Everything a battle is made from, ready to fight, from the slots or from a
+// battle file.
+struct PreparedBattle {
+    std::string configurationName;
+    std::string configurationText;
+    std::vector<RobotProgram> programs;
+    std::vector<std::string> slotNames;
+    std::int64_t maxTicks = kDefaultMaxTicks;
+    std::vector<std::string> inputs;
+};
+
+std::optional<int> PrepareFromSlots(const Options& options, PreparedBattle& battle)
+{
+    const std::optional<std::string> configuration =
+        PrepareBattleConfiguration("battle", options.configuration, &battle.configurationText);
+    if (!configuration)
+        return kBadUsage;
+    battle.configurationName = *configuration;
+    // Checked before any input is read: an output over an input would destroy it.
+    battle.inputs = BattleInputs(options, *configuration);
+    if (options.record) {
+        if (const std::optional<std::string> refused = RefusedOutput(*options.record, battle.inputs))
+            return CannotWriteRecord(*options.record, *refused, kBadUsage);
+    }
+    if (options.save) {
+        if (const std::optional<std::string> refused = RefusedOutput(*options.save, battle.inputs))
+            return CannotWriteBattleFile(*options.save, *refused, kBadUsage);
+    }
+    if (const std::optional<int> status = PrepareSlots(options, battle.programs))
+        return *status;
+    battle.slotNames = options.slots;
+    battle.maxTicks = options.maxTicks;
+    return std::nullopt;
+}
+
+std::optional<int> PrepareFromBattleFile(const Options& options, PreparedBattle& battle)
+{
+    const std::string& path = options.slots.front();
+    battle.inputs = {path};
+    if (options.record) {
+        if (const std::optional<std::string> refused = RefusedOutput(*options.record, battle.inputs))
+            return CannotWriteRecord(*options.record, *refused, kBadUsage);
+    }
+    if (options.save) {
+        if (const std::optional<std::string> refused = RefusedOutput(*options.save, battle.inputs))
+            return CannotWriteBattleFile(*options.save, *refused, kBadUsage);
+    }
+    std::variant<std::string, ReadProblem> text = ReadInputFile(path);
+    if (const ReadProblem* problem = std::get_if<ReadProblem>(&text))
+        return InputError("cannot read battle file '" + path + "': " + problem->reason);
+    std::string reason;
+    std::optional<BattleFile> file = ParseBattleFile(std::get<std::string>(text), reason);
+    if (!file)
+        return InputError("cannot use battle file '" + path + "': " + reason);
+    battle.configurationName = file->configurationName;
+    battle.configurationText = std::move(file->configuration);
+    battle.programs = file->Slots();
+    for (const std::optional<BattleFile::Seat>& seat : file->seats)
+        battle.slotNames.push_back(seat ? seat->name : std::string("-"));
+    battle.maxTicks = options.maxTicksGiven ? options.maxTicks : file->maxTicks;
+    return std::nullopt;
+}
+
+BattleFile ToSave(const PreparedBattle& battle)
+{
+    BattleFile file;
+    for (std::size_t seat = 0; seat < battle.programs.size() && seat < file.seats.size(); ++seat) {
+        const RobotProgram& program = battle.programs[seat];
+        if (!program.image)
+            continue;
+        file.seats[seat] = BattleFile::Seat{battle.slotNames[seat], *program.image};
+    }
+    file.configuration = battle.configurationText;
+    file.configurationName = battle.configurationName;
+    file.maxTicks = battle.maxTicks;
+    file.programVersion = WYRMELD_VERSION;
+    return file;
+}
+
 }  // namespace
 
 int RunBattle(std::span<const std::string_view> args)
@@ -221,36 +338,34 @@ int RunBattle(std::span<const std::string_view> args)
     if (const std::optional<int> status = ParseOptions(args, options))
         return *status;
 
-    std::string configurationText;
-    const std::optional<std::string> configuration =
-        PrepareBattleConfiguration("battle", options.configuration, &configurationText);
-    if (!configuration)
-        return kBadUsage;
-    // Checked before any input is read: a record over an input would destroy it.
-    const std::vector<std::string> inputs = BattleInputs(options, *configuration);
-    if (options.record) {
-        if (const std::optional<std::string> refused = RefusedOutput(*options.record, inputs))
-            return CannotWriteRecord(*options.record, *refused, kBadUsage);
-    }
-
-    std::vector<RobotProgram> programs;
-    if (const std::optional<int> status = PrepareSlots(options, programs))
+    PreparedBattle battle;
+    const bool fromFile = EndsWithIgnoringCase(options.slots.front(), kBattleFileExtension);
+    if (const std::optional<int> status =
+            fromFile ? PrepareFromBattleFile(options, battle) : PrepareFromSlots(options, battle))
         return *status;
 
     OutputFile record;
     if (options.record) {
-        if (const std::optional<OutputFile::Problem> problem = record.Open(*options.record, inputs))
+        if (const std::optional<OutputFile::Problem> problem = record.Open(*options.record, battle.inputs))
             return CannotWriteRecord(*options.record, problem->reason, kBadUsage);
+    }
+    OutputFile save;
+    if (options.save) {
+        if (const std::optional<OutputFile::Problem> problem = save.Open(*options.save, battle.inputs))
+            return CannotWriteBattleFile(*options.save, problem->reason, kBadUsage);
     }
 
     TakeLoadReports();
     TerminalHooks hooks(options.quiet);
     BattleDriver driver(hooks);
+    // The text is read from memory, so a battle file gives the parts its
+    // file gave.
     const BattleOutcome outcome =
-        FightBattle(driver, ConfigurationSource{*configuration, &configurationText, nullptr}, programs,
-                    options.slots, options.maxTicks, options.record ? &record : nullptr, options.maxRecordBytes);
+        FightBattle(driver, ConfigurationSource{battle.configurationName, &battle.configurationText, nullptr},
+                    battle.programs, battle.slotNames, battle.maxTicks, options.record ? &record : nullptr,
+                    options.maxRecordBytes);
     if (outcome.unloaded != 0) {
-        const std::string& slot = options.slots[static_cast<std::size_t>(outcome.unloaded - 1)];
+        const std::string& slot = battle.slotNames[static_cast<std::size_t>(outcome.unloaded - 1)];
         return InputError("cannot load robot program '" + slot + "': " +
                           (outcome.loadReport.empty() ? std::string("the robot could not be made")
                                                       : outcome.loadReport));
@@ -268,6 +383,11 @@ int RunBattle(std::span<const std::string_view> args)
     if (options.record) {
         if (const std::optional<std::string> failure = record.Commit())
             return CannotWriteRecord(*options.record, *failure, kFailed);
+    }
+    if (options.save) {
+        save.Write(BattleFileText(ToSave(battle)));
+        if (const std::optional<std::string> failure = save.Commit())
+            return CannotWriteBattleFile(*options.save, *failure, kFailed);
     }
     if (options.json)
         PrintJson(outcome);
