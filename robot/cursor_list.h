@@ -115,6 +115,18 @@ public:
         return -1;
     }
 
+    // The value of the first node for which match(name, value) holds, or
+    // nullptr; the cursor and the saved positions stay as they are.
+    template <typename Match>
+    T* FindValue(Match&& match)
+    {
+        for (Node* node = head_; node != nullptr; node = node->next) {
+            if (match(std::string_view(node->name), node->value))
+                return &node->value;
+        }
+        return nullptr;
+    }
+
     int SetData(T value)
     {
         if (current_ == nullptr)

@@ -192,18 +192,22 @@ int World::AddRobot(const ConfigurationSource& configuration, std::span<const st
     return 1;
 }
 
+// A search that never moves the cursor leaves it where a saved and
+// restored one would be, without walking the list twice more.
 Tank* World::FindRobotNamed(std::string_view name)
 {
-    roster.SaveCursor();
-    Tank* found = roster.Find(name) == 1 ? roster.Data()->get() : nullptr;
-    roster.RestoreCursor();
-    return found;
+    std::unique_ptr<Tank>* found =
+        roster.FindValue([&](std::string_view entry, const std::unique_ptr<Tank>&) { return entry == name; });
+    return found != nullptr ? found->get() : nullptr;
 }
 
+// Every roster entry is named by its robot's number in decimal, so the
+// number itself finds the same entry.
 Tank* World::FindRobot(std::int32_t number)
 {
-    const Key name("", number);
-    return FindRobotNamed(name.View());
+    std::unique_ptr<Tank>* found = roster.FindValue(
+        [&](std::string_view, const std::unique_ptr<Tank>& robot) { return robot->Number() == number; });
+    return found != nullptr ? found->get() : nullptr;
 }
 
 bool World::IsBattleOver(int& count) const
