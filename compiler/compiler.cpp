@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "base/characters.h"
+#include "base/integer.h"
+#include "base/little_endian.h"
 #include "compiler/line_reader.h"
 #include "compiler/operators.h"
 #include "machine/instructions.h"
-#include "machine/integer.h"
 
 namespace wyrmeld {
 namespace {
@@ -28,12 +29,6 @@ void UpperCase(std::string& text)
         if (character >= 'a' && character <= 'z')
             character = static_cast<char>(character - 'a' + 'A');
     }
-}
-
-bool IsDictionaryBlank(char character)
-{
-    return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\v' ||
-           character == '\f';
 }
 
 // A decimal integer with an optional sign at the start of text, taken modulo
@@ -110,12 +105,12 @@ void Compiler::ReadDictionary(LineReader& reader)
     std::int32_t number = 0;
     while (reader.Next(line, kDictionaryLineLength)) {
         UpperCase(line);
-        const auto wordStart = std::find_if_not(line.begin(), line.end(), IsDictionaryBlank);
+        const auto wordStart = std::find_if_not(line.begin(), line.end(), IsSpace);
         if (wordStart == line.end())
             continue;
-        const auto wordEnd = std::find_if(wordStart, line.end(), IsDictionaryBlank);
+        const auto wordEnd = std::find_if(wordStart, line.end(), IsSpace);
         const std::string word(wordStart, wordEnd);
-        const auto numberStart = std::find_if_not(wordEnd, line.end(), IsDictionaryBlank);
+        const auto numberStart = std::find_if_not(wordEnd, line.end(), IsSpace);
         const std::string_view rest(line.data() + (numberStart - line.begin()), line.end() - numberStart);
         if (const std::optional<std::int32_t> read = ReadInteger(rest))
             number = *read;
@@ -275,13 +270,12 @@ Compiler::Result Compiler::CompileLine(std::string& line)
 
     // The argument is taken from the line itself: past the blanks, the
     // statement word (up to a blank, "(" or a tab) and the blanks after it.
-    auto isBlank = [](char character) { return character == ' ' || character == '\t'; };
     std::size_t position = 0;
-    while (position < line.size() && isBlank(line[position]))
+    while (position < line.size() && IsBlank(line[position]))
         ++position;
-    while (position < line.size() && !isBlank(line[position]) && line[position] != '(')
+    while (position < line.size() && !IsBlank(line[position]) && line[position] != '(')
         ++position;
-    while (position < line.size() && isBlank(line[position]))
+    while (position < line.size() && IsBlank(line[position]))
         ++position;
     const std::string_view argument = std::string_view(line).substr(position);
 
@@ -329,19 +323,13 @@ void Compiler::Report(std::int32_t line, std::string_view message, std::string_v
 
 void Compiler::Emit(std::int32_t word)
 {
-    const auto bits = static_cast<std::uint32_t>(word);
-    for (int shift = 0; shift < 32; shift += 8)
-        output_.push_back(static_cast<std::uint8_t>(bits >> shift));
+    AppendWord(output_, word);
     address_ = WrapAdd(address_, 4);
 }
 
 void Compiler::EmitConstant(double value)
 {
-    std::uint64_t bits = 0;
-    static_assert(sizeof bits == sizeof value);
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int shift = 0; shift < 64; shift += 8)
-        output_.push_back(static_cast<std::uint8_t>(bits >> shift));
+    AppendDouble(output_, value);
     address_ = WrapAdd(address_, 8);
 }
 

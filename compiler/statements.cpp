@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/characters.h"
 #include "compiler/statement_forms.h"
 #include "machine/instructions.h"
 
@@ -13,12 +14,6 @@ namespace {
 constexpr std::int32_t Code(Opcode opcode)
 {
     return static_cast<std::int32_t>(opcode);
-}
-
-bool IsWordBlank(char character)
-{
-    return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\v' ||
-           character == '\f';
 }
 
 // Depths 1 to 9 write depth and count one after the other ("__IF11"); from
@@ -198,10 +193,10 @@ Compiler::Result Compiler::CompileAssignment(std::string_view argument)
     Emit(Code(Opcode::Store));
     // The target is the whole first word, "=" included when no blank precedes it.
     std::size_t start = 0;
-    while (start < argument.size() && IsWordBlank(argument[start]))
+    while (start < argument.size() && IsSpace(argument[start]))
         ++start;
     std::size_t end = start;
-    while (end < argument.size() && !IsWordBlank(argument[end]))
+    while (end < argument.size() && !IsSpace(argument[end]))
         ++end;
     Emit(VariableNumber(argument.substr(start, end - start)));
     return Result::Success;

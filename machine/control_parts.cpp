@@ -12,6 +12,7 @@
 #include <new>
 #include <system_error>
 
+#include "base/little_endian.h"
 #include "machine/operations.h"
 
 namespace wyrmeld {
@@ -33,13 +34,7 @@ std::uint64_t ReadBytes(const std::vector<std::uint8_t>& image, std::int32_t off
         std::memcpy(&bits, image.data() + start, length);
         return bits;
     }
-    std::uint64_t bits = 0;
-    for (int index = 0; index < count; ++index) {
-        const std::int64_t at = std::int64_t{offset} + index;
-        if (at >= 0 && static_cast<std::uint64_t>(at) < size)
-            bits |= std::uint64_t{image[static_cast<std::size_t>(at)]} << (8 * index);
-    }
-    return bits;
+    return ReadLittleEndian(image, offset, count);
 }
 
 std::atomic<LoadReportReceiver> loadReportReceiver{nullptr};

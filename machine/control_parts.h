@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/cursor_list.h"
+#include "base/integer.h"
 #include "machine/instructions.h"
-#include "machine/integer.h"
 #include "machine/variable_table.h"
-#include "robot/cursor_list.h"
 
 namespace wyrmeld {
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "base/little_endian.h"
 #include "machine/instructions.h"
 
 namespace wyrmeld {
@@ -59,11 +60,8 @@ public:
 private:
     std::uint64_t Bytes(std::size_t count)
     {
-        std::uint64_t bits = 0;
-        for (std::size_t index = 0; index < count; ++index) {
-            if (offset_ + index < image_.size())
-                bits |= std::uint64_t{image_[offset_ + index]} << (8 * index);
-        }
+        const std::uint64_t bits =
+            ReadLittleEndian(image_, static_cast<std::int64_t>(offset_), static_cast<int>(count));
         if (offset_ + count > image_.size()) {
             truncated_ = true;
             offset_ = image_.size();

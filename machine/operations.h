@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "base/integer.h"
 #include "machine/instructions.h"
-#include "machine/integer.h"
 
 namespace wyrmeld {
 

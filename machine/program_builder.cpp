@@ -1,8 +1,9 @@
 #include "machine/program_builder.h"
 
-#include <bit>
 #include <cstdio>
 #include <stdexcept>
+
+#include "base/little_endian.h"
 
 namespace wyrmeld {
 
@@ -79,9 +80,7 @@ ProgramBuilder& ProgramBuilder::Word(std::int32_t word)
 
 ProgramBuilder& ProgramBuilder::Double(double value)
 {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    for (int shift = 0; shift < 64; shift += 8)
-        bytes_.push_back(static_cast<std::uint8_t>(bits >> shift));
+    AppendDouble(bytes_, value);
     return *this;
 }
 
@@ -139,9 +138,7 @@ ProgramBuilder& ProgramBuilder::JumpTo(Opcode opcode, std::string_view label)
 
 void ProgramBuilder::PutWord(std::vector<std::uint8_t>& bytes, std::size_t offset, std::int32_t word)
 {
-    const auto bits = static_cast<std::uint32_t>(word);
-    for (int index = 0; index < 4; ++index)
-        bytes[offset + static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(bits >> (8 * index));
+    PutLittleEndian(bytes, offset, static_cast<std::uint32_t>(word), 4);
 }
 
 }  // namespace wyrmeld

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,11 +68,8 @@ std::vector<std::string> CheckConfiguration(std::string_view text, std::string_v
 std::vector<std::string> CheckConfigurationFile(const std::string& path);
 inline constexpr std::size_t kMostConfigurationLineProblems = 10;
 
-// The longest prefix of text that is a decimal number ([sign] digits
-// [. digits] [e [sign] digits], with digits on at least one side of the
-// point), read as a double; nothing when there is no such prefix. Hex forms,
-// "inf" and "nan" are not numbers here.
-std::optional<double> ReadDecimalPrefix(std::string_view text);
+// A value is the longest decimal prefix (ReadDecimalPrefix) of the text
+// after the key and its spaces.
 
 // The value the program's carry holds.
 double PreviousConfigurationValue();

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "machine/integer.h"
+#include "base/integer.h"
 
 namespace wyrmeld {
 

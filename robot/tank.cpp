@@ -1,6 +1,6 @@
 #include "robot/tank.h"
 
-#include "machine/integer.h"
+#include "base/integer.h"
 
 namespace wyrmeld {
 

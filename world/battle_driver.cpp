@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "machine/integer.h"
+#include "base/integer.h"
 #include "robot/tank.h"
 
 namespace wyrmeld {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "robot/cursor_list.h"
+#include "base/cursor_list.h"
 #include "world/display_objects.h"
 #include "world/drawing_context.h"
 #include "world/key_index.h"

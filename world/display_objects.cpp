@@ -1,6 +1,6 @@
 #include "world/display_objects.h"
 
-#include "machine/integer.h"
+#include "base/integer.h"
 
 namespace wyrmeld {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "robot/cursor_list.h"
+#include "base/cursor_list.h"
 #include "robot/energy.h"
 
 namespace wyrmeld {

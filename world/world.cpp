@@ -8,9 +8,9 @@
 #include <new>
 #include <utility>
 
+#include "base/integer.h"
 #include "machine/control_parts.h"
 #include "machine/instructions.h"
-#include "machine/integer.h"
 #include "math/transcendental.h"
 #include "robot/tank.h"
 #include "world/trace_line.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/cursor_list.h"
 #include "robot/configuration.h"
-#include "robot/cursor_list.h"
 #include "world/display_list.h"
 #include "world/shell.h"
 

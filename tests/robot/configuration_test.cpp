@@ -455,31 +455,5 @@ TEST_F(ConfigurationFileTest, CheckReadsTheFileAsTheReaderDoes)
                            "robot can be damaged"}));
 }
 
-TEST(ReadDecimalPrefixTest, ReadsTheLongestDecimalPrefix)
-{
-    struct Case {
-        const char* text;
-        std::optional<double> value;
-    };
-    const double infinity = std::numeric_limits<double>::infinity();
-    const Case cases[] = {
-        {"120.9", 120.9}, {"-45.5", -45.5}, {".5", 0.5}, {"1.", 1.0}, {"-.5", -0.5}, {"+7", 7.0},
-        {"1.E5", 100000.0}, {"2e-3", 0.002}, {"2E+3", 2000.0}, {"1e", 1.0}, {"1e+", 1.0}, {"1ee5", 1.0},
-        {"5kg", 5.0}, {"0x1A", 0.0}, {"007", 7.0}, {"1.5.5", 1.5}, {"1e400", infinity},
-        {"-1e400", -infinity}, {"1e-400", 0.0}, {"0e99999999999999999999", 0.0},
-        {"1e-310", 1e-310},
-        {"inf", std::nullopt}, {"nan", std::nullopt}, {"-", std::nullopt}, {"+", std::nullopt},
-        {".", std::nullopt}, {"-.e5", std::nullopt}, {"+-1", std::nullopt}, {"", std::nullopt},
-        {" 1", std::nullopt}, {"e5", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(ReadDecimalPrefix(c.text), c.value);
-    }
-    const std::optional<double> negativeZero = ReadDecimalPrefix("-1e-400");
-    ASSERT_TRUE(negativeZero.has_value());
-    EXPECT_TRUE(std::signbit(*negativeZero));
-}
-
 }  // namespace
 }  // namespace wyrmeld

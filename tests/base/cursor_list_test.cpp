@@ -1,4 +1,4 @@
-#include "robot/cursor_list.h"
+#include "base/cursor_list.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +237,47 @@ TEST(CursorList, ForEachLeavesTheCursorAlone)
     list.ForEach([&](std::string_view, int value) { sum += value; });
     EXPECT_EQ(sum, 3);
     EXPECT_EQ(list.Name(), "B");
+}
+
+// The compiler's message lines are a cursor list of strings, and a compiler
+// is copied whole: a copy must not share nodes with its original.
+TEST(CursorList, ACopyHasItsOwnNodesCursorAndSavedPositions)
+{
+    CursorList<std::string> original;
+    original.Insert("one", "A");
+    original.Insert("two", "B");
+    original.Insert("three", "C");
+    original.Find("B");
+    original.SaveCursor();
+    original.Find("C");
+
+    CursorList<std::string> copy = original;
+    EXPECT_EQ(copy.Name(), "C");
+    EXPECT_EQ(copy.Size(), 3u);
+    copy.RestoreCursor();
+    EXPECT_EQ(copy.Name(), "B");
+    copy.SetData("changed");
+    copy.RemoveCurrent();
+    EXPECT_EQ(original.Name(), "C");
+    original.Find("B");
+    EXPECT_EQ(*original.Data(), "two");
+    EXPECT_EQ(original.Size(), 3u);
+    EXPECT_EQ(copy.Size(), 2u);
+
+    CursorList<std::string> assigned;
+    assigned.Insert("old", "X");
+    assigned = copy;
+    EXPECT_EQ(assigned.Find("X"), -1);
+    EXPECT_EQ(assigned.Name(), "C");
+
+    CursorList<std::string> moved = std::move(assigned);
+    EXPECT_EQ(moved.Name(), "C");
+    EXPECT_TRUE(assigned.IsEmpty());  // NOLINT(bugprone-use-after-move): a moved-from list is empty
+    assigned.Insert("again", "D");
+    EXPECT_EQ(assigned.Size(), 1u);
+    moved = std::move(assigned);
+    EXPECT_EQ(moved.Name(), "D");
+    EXPECT_EQ(moved.Size(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,17 +23,32 @@ template <typename T>
 class CursorList {
 public:
     CursorList() = default;
-    CursorList(const CursorList&) = delete;
-    CursorList& operator=(const CursorList&) = delete;
-    ~CursorList()
+    // A copy has its own nodes with the same names, values and serial
+    // numbers, its cursor on the same position and the same saved positions;
+    // only lists of copyable values can be copied.
+    CursorList(const CursorList& other)
+        requires std::copy_constructible<T>
     {
-        Clear();
-        while (spare_ != nullptr) {
-            Node* next = spare_->next;
-            delete spare_;
-            spare_ = next;
-        }
+        CopyFrom(other);
     }
+    CursorList& operator=(const CursorList& other)
+        requires std::copy_constructible<T>
+    {
+        CopyFrom(other);
+        return *this;
+    }
+    // A move takes the nodes, the cursor and the saved positions and leaves
+    // an empty list.
+    CursorList(CursorList&& other) noexcept { TakeFrom(other); }
+    CursorList& operator=(CursorList&& other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            TakeFrom(other);
+        }
+        return *this;
+    }
+    ~CursorList() { Release(); }
 
     // Links a new node right after the cursor (or as the only node) and moves
     // the cursor onto it.
@@ -249,6 +265,27 @@ private:
         Node* prev = nullptr;
         std::uint64_t serial = 0;
     };
+
+    void TakeFrom(CursorList& other)
+    {
+        head_ = std::exchange(other.head_, nullptr);
+        current_ = std::exchange(other.current_, nullptr);
+        spare_ = std::exchange(other.spare_, nullptr);
+        saved_ = other.saved_;
+        savedCount_ = std::exchange(other.savedCount_, 0);
+        nextSerial_ = other.nextSerial_;
+        size_ = std::exchange(other.size_, 0);
+    }
+
+    void Release()
+    {
+        Clear();
+        while (spare_ != nullptr) {
+            Node* next = spare_->next;
+            delete spare_;
+            spare_ = next;
+        }
+    }
 
     Node* TakeNode()
     {

@@ -1,4 +1,4 @@
-#include "machine/integer.h"
+#include "base/integer.h"
 
 #include <gtest/gtest.h>
 

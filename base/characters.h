@@ -1,0 +1,32 @@
+#pragma once
+
+namespace wyrmeld {
+
+// Character classes of the C locale, written out so that no reader of the
+// game's files depends on the process locale or on the sign of char.
+
+// Space, tab, line feed, carriage return, vertical tab and form feed.
+constexpr bool IsSpace(char character)
+{
+    return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\v' ||
+           character == '\f';
+}
+
+// Space and tab only.
+constexpr bool IsBlank(char character)
+{
+    return character == ' ' || character == '\t';
+}
+
+constexpr bool IsDigit(char character)
+{
+    return character >= '0' && character <= '9';
+}
+
+// The 52 ASCII letters; no byte above 127 is a letter.
+constexpr bool IsLetter(char character)
+{
+    return (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z');
+}
+
+}  // namespace wyrmeld
