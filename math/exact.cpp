@@ -14,7 +14,13 @@ public:
     {
         mpfr_inits2(53, first_, second_, result_, static_cast<mpfr_ptr>(nullptr));
     }
-    ~Numbers() { mpfr_clears(first_, second_, result_, static_cast<mpfr_ptr>(nullptr)); }
+    // MPFR keeps per-thread caches (pi and the like) that would outlive a
+    // battle's worker thread; they go with its numbers.
+    ~Numbers()
+    {
+        mpfr_clears(first_, second_, result_, static_cast<mpfr_ptr>(nullptr));
+        mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+    }
     Numbers(const Numbers&) = delete;
     Numbers& operator=(const Numbers&) = delete;
 
