@@ -43,7 +43,11 @@ ToolRun RunShell(const std::string& script)
 {
     const std::string capture =
         (fs::temp_directory_path() / ("wyrmeld-shell-" + std::to_string(::getpid()))).string();
-    const std::string command = "W=" + ShellQuoted(WYRMELD_BINARY) + "; (" + script + ") >" +
+    // LeakSanitizer cannot run under ptrace, so the tool goes without it when
+    // strace starts it (sanitizer builds only; elsewhere the variable is unused).
+    const std::string command = "W=" + ShellQuoted(WYRMELD_BINARY) +
+                                "; strace() { ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                                "command strace \"$@\"; }; (" + script + ") >" +
                                 ShellQuoted(capture + ".out") + " 2>" + ShellQuoted(capture + ".err") + " </dev/null";
     const int raw = std::system(command.c_str());
     ToolRun run;
