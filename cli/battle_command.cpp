@@ -23,7 +23,8 @@ namespace wyrmeld::cli {
 namespace {
 
 constexpr const char* kBattleUsage =
-    "usage: wyrmeld battle [--config FILE] [--max-ticks N] [--record FILE] [--json] [--quiet]\n"
+    "usage: wyrmeld battle [--config FILE] [--max-ticks N] [--record FILE]\n"
+    "                      [--max-record-bytes N] [--json] [--quiet]\n"
     "                      SLOT1 [SLOT2 [SLOT3 [SLOT4]]]\n"
     "       wyrmeld battle [options] BATTLE.wyb\n"
     "\n"
@@ -58,10 +59,10 @@ constexpr const char* kBattleUsage =
     "\n"
     "exit status: 0 the battle ran and its result was printed; 1 the record, the\n"
     "battle file or standard output could not be written, the record reached its\n"
-    "limit, or\n"
-    "memory ran out; 2 bad usage or an unusable input (a file that cannot be\n"
-    "read, a robot source with any diagnostic, a program that cannot be loaded,\n"
-    "a record that would replace an input, a file that is not a battle file)\n";
+    "limit, or memory ran out; 2 bad usage or an unusable input (a file that\n"
+    "cannot be read, a robot source with any diagnostic, a program that cannot be\n"
+    "loaded, a record that would replace an input or cannot be created, a file\n"
+    "that is not a battle file)\n";
 
 constexpr std::size_t kSlotCount = 4;
 constexpr std::string_view kBattleFileExtension = ".wyb";

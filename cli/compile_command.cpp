@@ -52,8 +52,12 @@ constexpr const char* kCompileUsage =
     "                      for debuggers; the program's bytes do not change\n"
     "  -h, --help          show this help\n"
     "\n"
-    "exit status: 0 no diagnostic, 1 a diagnostic was reported, 2 bad usage or an\n"
-    "unreadable file\n";
+    "OUT must not be SOURCE or the dictionary, nor exist as anything but a regular\n"
+    "file; it is written whole through a temporary file, or left as it was.\n"
+    "\n"
+    "exit status: 0 no diagnostic; 1 a diagnostic was reported, OUT or standard\n"
+    "output could not be written, or memory ran out; 2 bad usage, a file that cannot\n"
+    "be read, or an OUT that is refused\n";
 
 enum class Format { Block, Gnu, Json };
 

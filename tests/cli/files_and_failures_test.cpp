@@ -495,4 +495,35 @@ TEST_F(FilesAndFailures, OutputTextIsSafeToShow)
     }
 }
 
+// Memory that runs out is a failure said in one line, with status 1, and a
+// previous output stays as it was; never an abort that leaves an empty file.
+TEST_F(FilesAndFailures, RunningOutOfMemoryIsAClearFailure)
+{
+    if (!kMemoryLimitsWork)
+        GTEST_SKIP() << "no memory limit under the sanitizers";
+    ASSERT_EQ(::mkfifo(Path("endless.dna").c_str(), 0600), 0);
+    WriteText(Path("endless.kvo"), "previous");
+    // Some 400 MB of source, more than the 300 MB the tool may have.
+    const std::string feed = "yes 'LET A = 1' | head -c 400000000";
+    struct Case {
+        std::string command;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {feed + " | (ulimit -v 300000; $W compile -o endless.kvo /dev/stdin)", "wyrmeld compile: out of memory\n"},
+        // A writer still waiting for a reader is let go at the end.
+        {"(" + feed + " > endless.dna &); (ulimit -v 300000; $W battle --quiet endless.dna turret.kvo); status=$?; "
+                      "dd if=endless.dna iflag=nonblock of=/dev/null 2>/dev/null; exit $status",
+         "wyrmeld battle: out of memory\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.command);
+        const ToolRun run = RunShell(test.command);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, test.error);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(ReadText(Path("endless.kvo")), "previous");
+    }
+}
+
 }  // namespace
