@@ -1,6 +1,8 @@
 #include "lsp/language_server.h"
 
 #include <algorithm>
+#include <cctype>
+#include <limits>
 #include <set>
 
 #include "compiler/messages.h"
@@ -84,6 +86,16 @@ std::string LineList(const std::set<std::int32_t>& lines)
     for (const std::int32_t line : lines)
         list += (list.empty() ? "" : ", ") + std::to_string(line + 1);
     return list;
+}
+
+// A position's line or character: a whole number the protocol allows
+// (0 to 2^31 - 1).
+std::int32_t PositionNumber(const Json& position, const char* key)
+{
+    const Json& number = position.at(key);
+    if (!number.is_number_integer() || number < 0 || number > std::numeric_limits<std::int32_t>::max())
+        throw RpcError(kInvalidParams, std::string("the position's ") + key + " must be a whole number from 0");
+    return number.get<std::int32_t>();
 }
 
 }  // namespace
@@ -300,8 +312,8 @@ void LanguageServer::Update(const std::string& uri, std::string text)
 
 const SourceSpan* LanguageServer::SpanAt(const Document& document, const Json& position) const
 {
-    const auto line = position.at("line").get<std::int32_t>();
-    const std::int32_t column = ByteColumn(document, line, position.at("character").get<std::int32_t>());
+    const std::int32_t line = PositionNumber(position, "line");
+    const std::int32_t column = ByteColumn(document, line, PositionNumber(position, "character"));
     for (const SourceSpan& span : document.outline.spans) {
         if (span.line == line && column >= span.column && column < span.column + span.length)
             return &span;
