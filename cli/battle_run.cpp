@@ -153,7 +153,8 @@ std::string LastLoadReport()
 
 BattleOutcome FightBattle(BattleDriver& driver, const ConfigurationSource& configuration,
                           std::span<const RobotProgram> programs, std::span<const std::string> slotNames,
-                          std::int64_t maxTicks, OutputFile* record, std::uint64_t maxRecordBytes)
+                          std::int64_t maxTicks, OutputFile* record, std::uint64_t maxRecordBytes,
+                          const std::atomic<bool>* stop)
 {
     lastLoadReport.clear();
     driver.Start(configuration, programs);
@@ -180,6 +181,10 @@ BattleOutcome FightBattle(BattleDriver& driver, const ConfigurationSource& confi
 
     std::string line;
     while (driver.Running() != BattleTimer::None && driver.EventsRun() < maxTicks) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+            outcome.interrupted = true;
+            return outcome;
+        }
         const EventReport& report = driver.RunNextEvent();
         if (!report.ran)
             break;

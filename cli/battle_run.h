@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -66,6 +67,8 @@ struct BattleOutcome {
     std::int64_t ticks = 0;
     std::int64_t maxTicks = 0;
     std::vector<RobotOutcome> robots;
+    // Stopped from outside before its end: the outcome tells nothing.
+    bool interrupted = false;
 };
 
 // Takes the loaders' reports off standard output (see SetLoadReportReceiver),
@@ -78,11 +81,12 @@ std::string LastLoadReport();
 // window's driver; slotNames[n] is the file shown for robot n + 1. With a
 // record, every event that ran is written to it as one line, while the
 // record stays within maxRecordBytes; the battle stops at the first line
-// that would pass the limit (recordFull) or could not be written.
+// that would pass the limit (recordFull) or could not be written. When stop
+// is given and becomes true, the battle ends at once, interrupted.
 BattleOutcome FightBattle(BattleDriver& driver, const ConfigurationSource& configuration,
                           std::span<const RobotProgram> programs, std::span<const std::string> slotNames,
                           std::int64_t maxTicks, OutputFile* record = nullptr,
-                          std::uint64_t maxRecordBytes = UINT64_MAX);
+                          std::uint64_t maxRecordBytes = UINT64_MAX, const std::atomic<bool>* stop = nullptr);
 
 // The battle's result object, as "wyrmeld battle --json" prints it, without a
 // line end: {"winner", "decided", "decided_at", "ticks", "robots": [...]}.

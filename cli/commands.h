@@ -15,5 +15,6 @@ int RunCompile(std::span<const std::string_view> args);
 int RunBattle(std::span<const std::string_view> args);
 int RunLsp(std::span<const std::string_view> args);
 int RunDisasm(std::span<const std::string_view> args);
+int RunTournament(std::span<const std::string_view> args);
 
 }  // namespace wyrmeld::cli

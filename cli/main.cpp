@@ -27,6 +27,8 @@ constexpr const char* kUsage =
     "      list a robot program's instructions, with its source lines and names from a map\n"
     "  lsp [--dictionary FILE]\n"
     "      serve an editor as a language server over standard input and output\n"
+    "  tournament [--duels] [--melee] [--sample N --seed S] [--jobs N] [--json FILE] ... ROBOT...\n"
+    "      rank robots by battles in every seat, on every core (or on a cluster: --plan, --run, --merge)\n"
     "\n"
     "Run 'wyrmeld <command> --help' for the options of a command.\n";
 
@@ -76,6 +78,8 @@ int RunCommand(std::string_view command, std::span<const std::string_view> rest)
         return wyrmeld::cli::RunLsp(rest);
     if (command == "disasm")
         return wyrmeld::cli::RunDisasm(rest);
+    if (command == "tournament")
+        return wyrmeld::cli::RunTournament(rest);
     std::fprintf(stderr, "wyrmeld: unknown command '%.*s'\n%s", static_cast<int>(command.size()), command.data(), kUsage);
     return wyrmeld::cli::kBadUsage;
 }
