@@ -332,6 +332,20 @@ bool WriteOutput(const std::string& path, std::string_view bytes, std::span<cons
     return true;
 }
 
+// An output that would destroy an input (or is no regular file) is refused
+// before anything runs.
+std::optional<int> RefuseOutputs(const std::vector<std::optional<std::string>>& outputs,
+                                 std::span<const std::string> inputs)
+{
+    for (const std::optional<std::string>& output : outputs) {
+        if (!output)
+            continue;
+        if (const std::optional<std::string> refused = RefusedOutput(*output, inputs))
+            return InputError("cannot write '" + *output + "': " + *refused);
+    }
+    return std::nullopt;
+}
+
 // The outputs asked for, the table on standard output; the status.
 int Report(const Options& options, const TournamentReport& report, std::span<const std::string> inputs)
 {
@@ -386,6 +400,8 @@ int RunHere(const Options& options)
     if (!jobs)
         return InputError("more than " + std::to_string(kMostBattles) + " battles: draw sets with --sample N");
     const std::vector<std::string> inputs = InputsOf(entries, *configuration);
+    if (const std::optional<int> status = RefuseOutputs({options.json, options.csv, options.html, options.plan}, inputs))
+        return *status;
 
     if (options.plan) {
         TournamentPlan plan;
@@ -454,6 +470,10 @@ int RunShard(const Options& options)
                               entry.hash + ")");
     }
 
+    std::vector<std::string> inputs = InputsOf(plan->entries, plan->configurationPath);
+    inputs.push_back(*options.run);
+    if (const std::optional<int> refused = RefuseOutputs({options.out}, inputs))
+        return *refused;
     const auto [shard, shards] = *options.shard;
     std::vector<TournamentJob> jobs;
     for (std::size_t index : ShardJobs(plan->jobs.size(), shard, shards))
@@ -461,8 +481,6 @@ int RunShard(const Options& options)
     std::vector<TournamentResult> results;
     const bool finished = RunWithProgress(plan->entries, configurationText, jobs, plan->maxTicks,
                                           options.jobs.value_or(CoreCount()), options.quiet, results);
-    std::vector<std::string> inputs = InputsOf(plan->entries, plan->configurationPath);
-    inputs.push_back(*options.run);
     WriteOutput(*options.out, WriteShardResults(*planText, shard, shards, jobs, results), inputs, status);
     if (!finished && status == kDone)
         status = 130;
@@ -492,6 +510,8 @@ int Merge(const Options& options)
         }
         shards.push_back(std::move(*read));
     }
+    if (const std::optional<int> refused = RefuseOutputs({options.json, options.csv, options.html}, options.operands))
+        return *refused;
     const TournamentPlan& plan = shards.front().plan;
     std::vector<TournamentResult> results(plan.jobs.size());
     for (ShardResults& shard : shards) {
@@ -514,8 +534,7 @@ int Merge(const Options& options)
         }
     }
     const std::vector<Standing> standings = ComputeStandings(plan.entries, plan.jobs, results);
-    std::vector<std::string> inputs = options.operands;
-    return Report(options, {plan.entries, plan.jobs, results, standings, false}, inputs);
+    return Report(options, {plan.entries, plan.jobs, results, standings, false}, options.operands);
 }
 
 }  // namespace
