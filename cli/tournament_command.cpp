@@ -258,6 +258,7 @@ bool RunWithProgress(std::span<const TournamentEntry> entries, const std::string
                      std::vector<TournamentResult>& results)
 {
     CatchInterrupt();
+    TakeLoadReports();
     std::atomic<std::size_t> finished{0};
     std::atomic<bool> running{true};
     const bool progress = !quiet && ::isatty(STDERR_FILENO) == 1;
@@ -281,6 +282,23 @@ bool RunWithProgress(std::span<const TournamentEntry> entries, const std::string
     }
     signal(SIGINT, SIG_DFL);
     return !stopRequested.load();
+}
+
+// A battle whose robot could not be made (no memory for it) would be another
+// battle than the one asked for: the tournament fails.
+std::optional<int> CheckLoaded(std::span<const TournamentEntry> entries, std::span<const TournamentJob> jobs,
+                               std::span<const TournamentResult> results)
+{
+    for (std::size_t index = 0; index < results.size(); ++index) {
+        const BattleOutcome& outcome = results[index].outcome;
+        if (!results[index].done || outcome.unloaded == 0)
+            continue;
+        const int entry = jobs[index].seats[static_cast<std::size_t>(outcome.unloaded - 1)];
+        return InputError("cannot load robot program '" + entries[static_cast<std::size_t>(entry)].file + "': " +
+                          (outcome.loadReport.empty() ? std::string("the robot could not be made")
+                                                      : outcome.loadReport));
+    }
+    return std::nullopt;
 }
 
 // Reads or compiles every robot into memory, once.
@@ -422,6 +440,8 @@ int RunHere(const Options& options)
     std::vector<TournamentResult> results;
     const bool finished = RunWithProgress(entries, configurationText, *jobs, options.maxTicks,
                                           options.jobs.value_or(CoreCount()), options.quiet, results);
+    if (const std::optional<int> status = CheckLoaded(entries, *jobs, results))
+        return *status;
     const std::vector<Standing> standings = ComputeStandings(entries, *jobs, results);
     return Report(options, {entries, *jobs, results, standings, !finished}, inputs);
 }
@@ -481,6 +501,8 @@ int RunShard(const Options& options)
     std::vector<TournamentResult> results;
     const bool finished = RunWithProgress(plan->entries, configurationText, jobs, plan->maxTicks,
                                           options.jobs.value_or(CoreCount()), options.quiet, results);
+    if (const std::optional<int> failed = CheckLoaded(plan->entries, jobs, results))
+        return *failed;
     WriteOutput(*options.out, WriteShardResults(*planText, shard, shards, jobs, results), inputs, status);
     if (!finished && status == kDone)
         status = 130;

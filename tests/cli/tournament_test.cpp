@@ -421,7 +421,7 @@ TEST_F(TournamentTest, BadInputRunsNothing)
         {{"chaser.kvo"}, "wyrmeld tournament: a tournament needs at least two ROBOTs" + help},
         {{}, "wyrmeld tournament: a tournament needs at least two ROBOTs" + help},
         {{"chaser.kvo", "missing.kvo"}, "wyrmeld tournament: cannot read robot program 'missing.kvo'"},
-        {{"chaser.kvo", "broken.dna"}, "wyrmeld tournament: cannot compile robot source 'broken.dna'"},
+        {{"chaser.kvo", "broken.dna"}, "wyrmeld tournament: cannot use robot source 'broken.dna': it does not compile without diagnostics"},
         {{"chaser.kvo", "-"}, "wyrmeld tournament: '-' is no robot: a tournament fills its own seats"},
         {{"--melee", "chaser.kvo", "sitter.kvo"}, "wyrmeld tournament: --melee needs at least four robots"},
         {{"--jobs", "0", "chaser.kvo", "sitter.kvo"},
