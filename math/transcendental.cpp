@@ -164,8 +164,9 @@ bool Reduce(double x, DoubleDouble& r, int& quadrant)
 // 2^-44) and |tl| <= 2^-53 |th|, for 0 <= r.hi <= pi/4 + 2^-20.
 // j = round(256 r.hi). If j > 0 then r.hi > 2^-9 is a multiple of 2^-61 and
 // so is r.hi - j/256, which is below 2^-9 in magnitude and hence exact; TwoSum
-// adds r.lo exactly. Every nonzero quantity here is a multiple of 2^-215 (the
-// reduction's parts are), so no square below underflows.
+// adds r.lo exactly. Every nonzero quantity here is a multiple of 2^-162 (the
+// reduction's parts are: x, k P0, k P1 and RN(k P2) all are), so no square
+// below underflows.
 struct TableStep {
     int j = 0;
     DoubleDouble t;
@@ -298,6 +299,9 @@ bool FastSinOrCos(double x, bool wantCosine, double& result)
 // addition of low parts rounds by at most 2^-82, the others by 2^-104. Since
 // atan(q) >= (pi/4) q and |t| <= q, the relative error is below
 // 2^-68.9 * 1.28 + 2^-82 / 2^-9.35 + 2^-93 <= 2^-68.4.
+// Nothing underflows: ql is zero or at least 2^-105 q (the remainder is a
+// multiple of ulp(numerator) 2^-52), so every nonzero part, t among them, is
+// at least 2^-406 and every product here at least 2^-812.
 DoubleDouble AtanOfQuotient(DoubleDouble q)
 {
     const double j = RoundToInteger(q.hi * kTableScale);
