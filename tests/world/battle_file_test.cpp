@@ -44,7 +44,7 @@ TEST(BattleFile, ReadsBackWhatItWrote)
     };
     const Case cases[] = {
         {"text", "Battery.TotalPower 60000\r\n// \"quoted\" \\ and a tab\t\n"},
-        {"not UTF-8", std::string("Dash.MaxPower 100 // \x82\xa0\xff\n", 28)},
+        {"not UTF-8", "Dash.MaxPower 100 // \x82\xa0\xff\n"},
         {"a zero byte", std::string("A 1\0B 2\n", 8)},
         {"empty", ""},
     };
