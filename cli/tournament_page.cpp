@@ -171,7 +171,7 @@ std::string TournamentPage(const TournamentReport& report)
     out += "<svg id=\"win-bars\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
            std::to_string(kBarLabel + kBarLength + 80) + " " + std::to_string(height) + "\" width=\"" +
            std::to_string(kBarLabel + kBarLength + 80) + "\" role=\"img\" font-family=\"sans-serif\" "
-           "font-size=\"12\">\n";
+           "font-size=\"14\">\n";
     for (std::size_t rank = 0; rank < count; ++rank) {
         const Standing& s = report.standings[rank];
         const std::string name = Escaped(report.entries[s.entry].name);
