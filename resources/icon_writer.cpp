@@ -1,5 +1,5 @@
 // Writes the program icons of both desktop programs as PNG files, for installation beside
-// their desktop entries: <dir>/<size>/tavrin.png and <dir>/<size>/bexcal.png.
+// their desktop entries: <dir>/<size>/tavrin.png, <dir>/<size>/bexcal.png and <dir>/<size>/viewer.png.
 #include "resources/icons.h"
 
 #include <QDir>
@@ -27,6 +27,14 @@ int main(int argumentCount, char** arguments) {
         std::fprintf(stderr, "wyrmeld_icon_writer: cannot write %s\n", qPrintable(name));
         return 1;
       }
+    }
+  }
+  // The viewer's icon, beside the dialogs'.
+  for (int size : {32, 16}) {
+    const QString sizeDirectory = directory + QStringLiteral("/%1x%1").arg(size);
+    if (!wyrmeld::DrawViewerIcon(size).save(sizeDirectory + QStringLiteral("/viewer.png"), "PNG")) {
+      std::fprintf(stderr, "wyrmeld_icon_writer: cannot write viewer.png\n");
+      return 1;
     }
   }
   return 0;

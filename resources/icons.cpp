@@ -178,6 +178,11 @@ QString ProgramIconLetters(Program program) {
   return program == Program::Runtime ? QStringLiteral("TAV") : QStringLiteral("BEX");
 }
 
+QImage DrawViewerIcon(int size) {
+  const QString letters = QStringLiteral("VWR");
+  return size <= kIconSize / 2 ? DrawSmallProgramIcon(letters) : DrawProgramIcon(letters);
+}
+
 QImage DrawIcon(int iconId, Program program) {
   if (iconId == kProgramIcon) {
     return DrawProgramIcon(ProgramIconLetters(program));

@@ -36,6 +36,9 @@ QImage DrawSmallIcon(int iconId, Program program);
 // The same picture as an icon; the program icon also carries its 16 by 16 form.
 QIcon MakeIcon(int iconId, Program program);
 
+// The viewer's program icon at 32 or 16 pixels: the programs' icon with its own letters.
+QImage DrawViewerIcon(int size);
+
 // The three capitals on a program's icon.
 QString ProgramIconLetters(Program program);
 

@@ -3,7 +3,7 @@
 #include "resources/icons.h"
 #include "robot/configuration.h"
 #include "runtime_ui/picture_control.h"
-#include "runtime_ui/qt_drawing_context.h"
+#include "qt_drawing/qt_drawing_context.h"
 #include "shell/file_selector.h"
 #include "shell/whole_rows.h"
 

@@ -57,10 +57,10 @@ grep -q '"decided":true' result.json || fail "the battle was not decided: $(cat 
 [ "$(ls)" = "chaser.kvo
 dodger.kvo
 result.json" ] || fail "the tools wrote more than asked into the game folder: $(ls)"
-for program in tavrin bexcal; do
+for program in tavrin bexcal viewer; do
   [ -x "/usr/games/$program" ] || fail "$program is not installed"
 done
-for entry in /usr/share/applications/tavrin.desktop /usr/share/applications/bexcal.desktop; do
+for entry in /usr/share/applications/tavrin.desktop /usr/share/applications/bexcal.desktop /usr/share/applications/viewer.desktop; do
   desktop-file-validate "$entry" || fail "$entry does not validate"
 done
 MANWIDTH=80 man -P cat wyrmeld 2>"$work/man.err" | grep -q "compile robot programs and run robot battles" ||
@@ -76,7 +76,7 @@ fi
 if dpkg -L wyrmeld >/dev/null 2>&1; then
   fail "dpkg -L still lists files of the package"
 fi
-for path in /usr/share/wyrmeld /usr/share/doc/wyrmeld /usr/games/wyrmeld /usr/games/tavrin /usr/games/bexcal; do
+for path in /usr/share/wyrmeld /usr/share/doc/wyrmeld /usr/games/wyrmeld /usr/games/tavrin /usr/games/bexcal /usr/games/viewer; do
   [ ! -e "$path" ] || fail "$path is left after the package was removed"
 done
 echo "the package builds, installs, runs and goes again"

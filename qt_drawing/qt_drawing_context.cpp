@@ -1,4 +1,4 @@
-#include "runtime_ui/qt_drawing_context.h"
+#include "qt_drawing/qt_drawing_context.h"
 
 #include <QColor>
 #include <QPen>
