@@ -90,9 +90,11 @@ DebuggerPanel::DebuggerPanel(QWidget* parent) : QWidget(parent) {
   variableView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   machineView = MakeTextPane(right, QStringLiteral("machine"));
   panes->setStretchFactor(0, 3);
-  panes->setStretchFactor(1, 2);
-  panes->setStretchFactor(2, 2);
+  panes->setStretchFactor(1, 3);
+  panes->setStretchFactor(2, 3);
   layout->addWidget(panes, 1);
+  // Room for a dozen lines of source.
+  panes->setMinimumHeight(sourceView->fontMetrics().lineSpacing() * 14);
 
   connect(robotChooser, &QComboBox::currentIndexChanged, this,
           [this](int index) { ChooseRobot(static_cast<std::int32_t>(index + 1)); });
@@ -214,9 +216,11 @@ void DebuggerPanel::Refresh() {
   MarkSource(markedLine);
 
   QString listing;
+  int currentRow = -1;
   if (!source->listing.empty()) {
     const std::size_t at = source->InstructionAt(counter);
     const std::size_t first = at > kListingContext ? at - kListingContext : 0;
+    currentRow = static_cast<int>(at - first);
     const std::size_t last = std::min(source->listing.size(), at + kListingContext + 1);
     for (std::size_t i = first; i < last; ++i) {
       const ListedInstruction& entry = source->listing[i];
@@ -231,6 +235,10 @@ void DebuggerPanel::Refresh() {
     }
   }
   listingView->setPlainText(listing);
+  if (currentRow >= 0) {
+    listingView->setTextCursor(QTextCursor(listingView->document()->findBlockByNumber(currentRow)));
+    listingView->centerCursor();
+  }
 
   machine.Variables().ForEach([&](std::int32_t number, double value) {
     auto* item = new QTreeWidgetItem(variableView);

@@ -236,10 +236,14 @@ void MainWindow::BuildWindow() {
     SetPlaying(false);
     Refresh();
   });
+  // The robots' column runs the whole height; the debugger sits under the arena.
+  setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
   auto* debugDock = new QDockWidget(QStringLiteral("Debugger"), this);
   debugDock->setObjectName(QStringLiteral("debuggerDock"));
   debugDock->setWidget(debugger);
   addDockWidget(Qt::BottomDockWidgetArea, debugDock);
+  // Once the window has its size, the arena gets most of its height.
+  QTimer::singleShot(0, this, [this, debugDock] { resizeDocks({debugDock}, {height() * 2 / 5}, Qt::Vertical); });
   connect(debugDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
     if (visible) {
       debugger->Refresh();
@@ -255,7 +259,7 @@ void MainWindow::BuildWindow() {
   debug->addAction(debugger->RunUntilChangeAction());
   debug->addAction(debugger->StepBackAction());
   statusBar()->showMessage(QStringLiteral("Open a battle file or up to four robots."));
-  resize(1200, 900);
+  resize(1280, 960);
 }
 
 bool MainWindow::OpenFiles(const QStringList& files) {
