@@ -23,18 +23,6 @@ constexpr std::array<CodeName, 14> kOperatorNames = {{
     {23, "And"}, {24, "Or"},
 }};
 
-constexpr std::array<CodeName, 36> kRequestNames = {{
-    {4, "ShellDetails"}, {7, "RobotDetails"}, {50, "Fire"}, {51, "Unused51"}, {52, "ShellScan"},
-    {53, "RobotScan"}, {100, "BatteryLevel"}, {101, "BatteryLevel2"}, {110, "ShieldPower"},
-    {111, "ShieldDamage"}, {112, "ShieldBuffer"}, {120, "DashPower"}, {121, "DashDamage"},
-    {122, "DashBuffer"}, {130, "CannonPower"}, {131, "CannonDamage"}, {132, "Unused132"},
-    {133, "CannonBuffer"}, {134, "CannonShots"}, {140, "OwnNumber"}, {150, "Unused150"}, {200, "RobotX"},
-    {201, "RobotY"}, {202, "RobotSpeed"}, {203, "RobotHeading"}, {204, "RobotDistance"},
-    {205, "RobotBearing"}, {206, "RobotDamage"}, {300, "SetShield"}, {301, "SetCannonPower"},
-    {302, "Unused302"}, {303, "SetDashPower"}, {304, "Turn"}, {305, "Unused305"}, {306, "Unused306"},
-    {400, "Trace"},
-}};
-
 constexpr std::string_view Lookup(std::span<const CodeName> table, std::int32_t code)
 {
     for (const CodeName& entry : table) {
@@ -236,7 +224,7 @@ private:
 
 std::string_view NameOfOperator(std::int32_t op) { return Lookup(kOperatorNames, op); }
 
-std::string_view NameOfRequest(std::int32_t code) { return Lookup(kRequestNames, code); }
+std::string_view NameOfRequest(std::int32_t code) { return NameOfRequestCode(code); }
 
 std::vector<ListedInstruction> ListInstructions(std::span<const std::uint8_t> image) { return Lister(image).Run(); }
 

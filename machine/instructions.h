@@ -27,8 +27,8 @@ namespace wyrmeld {
 //   28      Pop             -                 call frame (kind 3): raise request (operator);
 //                                             else acc := frame.value (operator) acc, Pop table
 //   400     Trace           line              raise request 400 {line, acc}
-//   50, 52, 53, 150, 200-206, 300-306         raise that request with acc as argument
-//   51, 100, 101, 110-112, 120-122, 130-134, 140   raise that request without argument
+//   a request code of kRequests (below)       raise that request, with acc as argument
+//                                             when its form is WithArgument
 //   any other                                 no operation; only the opcode word is read
 //
 // A value operand is a kind word, then a variable number (kind 2, 4 bytes)
@@ -183,18 +183,177 @@ enum class RequestCode : std::int32_t {
     Trace = 400,
 };
 
+// How an instruction raises a request.
+enum class RequestForm : std::int32_t {
+    Scan,             // raised by ShellScanItem and RobotScanItem with the entry's name
+    WithArgument,     // an opcode of this number raises it with acc as argument
+    WithoutArgument,  // an opcode of this number raises it without an argument
+    Trace,            // the Trace instruction, with its line and acc
+};
+
+struct RequestInfo {
+    RequestCode code;
+    std::string_view name;
+    RequestForm form;
+};
+
+// Every request, in ascending code: the one table behind the predicates
+// below, the disassembler's names and the world's answers. The unused codes
+// are raised and answered by nothing, as a program may still use them.
+inline constexpr std::array<RequestInfo, 36> kRequests = {{
+    {RequestCode::ShellDetails, "ShellDetails", RequestForm::Scan},
+    {RequestCode::RobotDetails, "RobotDetails", RequestForm::Scan},
+    {RequestCode::Fire, "Fire", RequestForm::WithArgument},
+    {RequestCode::Unused51, "Unused51", RequestForm::WithoutArgument},
+    {RequestCode::ShellScan, "ShellScan", RequestForm::WithArgument},
+    {RequestCode::RobotScan, "RobotScan", RequestForm::WithArgument},
+    {RequestCode::BatteryLevel, "BatteryLevel", RequestForm::WithoutArgument},
+    {RequestCode::BatteryLevel2, "BatteryLevel2", RequestForm::WithoutArgument},
+    {RequestCode::ShieldPower, "ShieldPower", RequestForm::WithoutArgument},
+    {RequestCode::ShieldDamage, "ShieldDamage", RequestForm::WithoutArgument},
+    {RequestCode::ShieldBuffer, "ShieldBuffer", RequestForm::WithoutArgument},
+    {RequestCode::DashPower, "DashPower", RequestForm::WithoutArgument},
+    {RequestCode::DashDamage, "DashDamage", RequestForm::WithoutArgument},
+    {RequestCode::DashBuffer, "DashBuffer", RequestForm::WithoutArgument},
+    {RequestCode::CannonPower, "CannonPower", RequestForm::WithoutArgument},
+    {RequestCode::CannonDamage, "CannonDamage", RequestForm::WithoutArgument},
+    {RequestCode::Unused132, "Unused132", RequestForm::WithoutArgument},
+    {RequestCode::CannonBuffer, "CannonBuffer", RequestForm::WithoutArgument},
+    {RequestCode::CannonShots, "CannonShots", RequestForm::WithoutArgument},
+    {RequestCode::OwnNumber, "OwnNumber", RequestForm::WithoutArgument},
+    {RequestCode::Unused150, "Unused150", RequestForm::WithArgument},
+    {RequestCode::RobotX, "RobotX", RequestForm::WithArgument},
+    {RequestCode::RobotY, "RobotY", RequestForm::WithArgument},
+    {RequestCode::RobotSpeed, "RobotSpeed", RequestForm::WithArgument},
+    {RequestCode::RobotHeading, "RobotHeading", RequestForm::WithArgument},
+    {RequestCode::RobotDistance, "RobotDistance", RequestForm::WithArgument},
+    {RequestCode::RobotBearing, "RobotBearing", RequestForm::WithArgument},
+    {RequestCode::RobotDamage, "RobotDamage", RequestForm::WithArgument},
+    {RequestCode::SetShield, "SetShield", RequestForm::WithArgument},
+    {RequestCode::SetCannonPower, "SetCannonPower", RequestForm::WithArgument},
+    {RequestCode::Unused302, "Unused302", RequestForm::WithArgument},
+    {RequestCode::SetDashPower, "SetDashPower", RequestForm::WithArgument},
+    {RequestCode::Turn, "Turn", RequestForm::WithArgument},
+    {RequestCode::Unused305, "Unused305", RequestForm::WithArgument},
+    {RequestCode::Unused306, "Unused306", RequestForm::WithArgument},
+    {RequestCode::Trace, "Trace", RequestForm::Trace},
+}};
+
+// The position of each request in kRequests. The switch has no default, so
+// -Wswitch flags a code added to the enum but not here.
+constexpr int RequestOrdinal(RequestCode code)
+{
+    switch (code) {
+    case RequestCode::None: return -1;
+    case RequestCode::ShellDetails: return 0;
+    case RequestCode::RobotDetails: return 1;
+    case RequestCode::Fire: return 2;
+    case RequestCode::Unused51: return 3;
+    case RequestCode::ShellScan: return 4;
+    case RequestCode::RobotScan: return 5;
+    case RequestCode::BatteryLevel: return 6;
+    case RequestCode::BatteryLevel2: return 7;
+    case RequestCode::ShieldPower: return 8;
+    case RequestCode::ShieldDamage: return 9;
+    case RequestCode::ShieldBuffer: return 10;
+    case RequestCode::DashPower: return 11;
+    case RequestCode::DashDamage: return 12;
+    case RequestCode::DashBuffer: return 13;
+    case RequestCode::CannonPower: return 14;
+    case RequestCode::CannonDamage: return 15;
+    case RequestCode::Unused132: return 16;
+    case RequestCode::CannonBuffer: return 17;
+    case RequestCode::CannonShots: return 18;
+    case RequestCode::OwnNumber: return 19;
+    case RequestCode::Unused150: return 20;
+    case RequestCode::RobotX: return 21;
+    case RequestCode::RobotY: return 22;
+    case RequestCode::RobotSpeed: return 23;
+    case RequestCode::RobotHeading: return 24;
+    case RequestCode::RobotDistance: return 25;
+    case RequestCode::RobotBearing: return 26;
+    case RequestCode::RobotDamage: return 27;
+    case RequestCode::SetShield: return 28;
+    case RequestCode::SetCannonPower: return 29;
+    case RequestCode::Unused302: return 30;
+    case RequestCode::SetDashPower: return 31;
+    case RequestCode::Turn: return 32;
+    case RequestCode::Unused305: return 33;
+    case RequestCode::Unused306: return 34;
+    case RequestCode::Trace: return 35;
+    }
+    return -1;
+}
+
+// The highest request code: the requests' forms are looked up by code.
+inline constexpr std::int32_t kHighestRequestCode = static_cast<std::int32_t>(RequestCode::Trace);
+
+constexpr bool RequestsCoverEveryCode()
+{
+    for (std::size_t index = 0; index < kRequests.size(); ++index) {
+        const RequestInfo& entry = kRequests[index];
+        if (RequestOrdinal(entry.code) != static_cast<int>(index) || entry.name.empty())
+            return false;
+        const auto code = static_cast<std::int32_t>(entry.code);
+        if (code <= 0 || code > kHighestRequestCode)
+            return false;
+        if (index > 0 && static_cast<std::int32_t>(kRequests[index - 1].code) >= code)
+            return false;
+        // The scan requests share their numbers with the scan instructions.
+        if ((entry.form == RequestForm::Scan) !=
+            (code == static_cast<std::int32_t>(Opcode::ShellScanItem) ||
+             code == static_cast<std::int32_t>(Opcode::RobotScanItem)))
+            return false;
+        if ((entry.form == RequestForm::Trace) != (code == static_cast<std::int32_t>(Opcode::Trace)))
+            return false;
+    }
+    return true;
+}
+static_assert(RequestsCoverEveryCode(),
+              "kRequests must hold every request code once, ascending, in RequestOrdinal order");
+
+namespace detail {
+// Request forms by code, so that a step decides with one look-up; codes that
+// are no request have none.
+struct RequestFormByCode {
+    std::array<bool, kHighestRequestCode + 1> withArgument{};
+    std::array<bool, kHighestRequestCode + 1> withoutArgument{};
+};
+constexpr RequestFormByCode MakeRequestFormByCode()
+{
+    RequestFormByCode forms;
+    for (const RequestInfo& entry : kRequests) {
+        const auto code = static_cast<std::size_t>(entry.code);
+        forms.withArgument[code] = entry.form == RequestForm::WithArgument;
+        forms.withoutArgument[code] = entry.form == RequestForm::WithoutArgument;
+    }
+    return forms;
+}
+inline constexpr RequestFormByCode kRequestFormByCode = MakeRequestFormByCode();
+}  // namespace detail
+
 // Opcodes that raise their own number as a request with the accumulator as argument.
 constexpr bool IsRequestWithArgument(std::int32_t opcode)
 {
-    return opcode == 50 || opcode == 52 || opcode == 53 || opcode == 150 || (opcode >= 200 && opcode <= 206) ||
-           (opcode >= 300 && opcode <= 306);
+    return opcode >= 0 && opcode <= kHighestRequestCode &&
+           detail::kRequestFormByCode.withArgument[static_cast<std::size_t>(opcode)];
 }
 
 // Opcodes that raise their own number as a request without an argument.
 constexpr bool IsRequestWithoutArgument(std::int32_t opcode)
 {
-    return opcode == 51 || opcode == 100 || opcode == 101 || (opcode >= 110 && opcode <= 112) ||
-           (opcode >= 120 && opcode <= 122) || (opcode >= 130 && opcode <= 134) || opcode == 140;
+    return opcode >= 0 && opcode <= kHighestRequestCode &&
+           detail::kRequestFormByCode.withoutArgument[static_cast<std::size_t>(opcode)];
+}
+
+// The request's name, or an empty text for a code that is no request.
+constexpr std::string_view NameOfRequestCode(std::int32_t code)
+{
+    for (const RequestInfo& entry : kRequests) {
+        if (static_cast<std::int32_t>(entry.code) == code)
+            return entry.name;
+    }
+    return {};
 }
 
 // Arena variables through which the world answers (see the world's request handling).
