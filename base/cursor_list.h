@@ -93,6 +93,21 @@ public:
         return 1;
     }
 
+    // Removes the current node in a walk from the first node to the last:
+    // 1 when the walk goes on, with the cursor on the removed node's
+    // successor; -1 when the removed node was the last, so the walk is over
+    // (the cursor is then on its predecessor, or the list is empty). A walk
+    // cannot tell this from RemoveCurrent alone, which moves the cursor
+    // forward in the middle of the list and back at its end.
+    int RemoveCurrentAndContinue()
+    {
+        if (current_ == nullptr)
+            return -1;
+        const bool wasLast = current_->next == nullptr;
+        RemoveCurrent();
+        return wasLast ? -1 : 1;
+    }
+
     int First()
     {
         if (current_ == nullptr)

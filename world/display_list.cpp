@@ -57,19 +57,14 @@ void DisplayList::PurgeFinished()
 {
     if (objects_.First() != 1)
         return;
-    // The cursor's index tells whether a removed entry was the last one:
-    // removal moves the cursor to the follower, or back when there is none.
-    std::size_t index = 0;
     for (;;) {
         if ((*objects_.Data())->IsFinished() == 0) {
             if (objects_.Next() != 1)
                 return;
-            ++index;
             continue;
         }
-        const bool wasLast = index + 1 == objects_.Size();
-        RemoveCurrent();
-        if (wasLast)
+        index_.Erase(objects_.Name());
+        if (objects_.RemoveCurrentAndContinue() != 1)
             return;
     }
 }

@@ -68,22 +68,16 @@ bool ShellList::CollectHits(std::int32_t robotNumber, const BoundingBox& body)
     hits.Clear();
     if (inFlight.First() != 1)
         return false;
-    // The cursor's index tells whether a removed entry was the last one:
-    // removal moves the cursor to the follower, or back when there is none.
-    std::size_t index = 0;
     for (;;) {
         std::unique_ptr<Shell>& shell = *inFlight.Data();
         if (shell->Owner() != robotNumber && shell->SweptBox().Overlaps(body) == 1) {
             hits.Insert(std::move(shell), inFlight.Name());
-            const bool wasLast = index + 1 == inFlight.Size();
-            inFlight.RemoveCurrent();
-            if (wasLast)
+            if (inFlight.RemoveCurrentAndContinue() != 1)
                 break;
             continue;
         }
         if (inFlight.Next() != 1)
             break;
-        ++index;
     }
     return !hits.IsEmpty();
 }

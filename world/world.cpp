@@ -609,7 +609,6 @@ void World::MoveShells(DisplayList& effectList)
     CursorList<std::unique_ptr<Shell>>& inFlight = shells.inFlight;
     if (inFlight.First() != 1)
         return;
-    std::size_t index = 0;
     for (;;) {
         Shell& shell = **inFlight.Data();
         const Key key("SH", inFlight.Name());
@@ -626,9 +625,7 @@ void World::MoveShells(DisplayList& effectList)
         shell.Move();
         if (!shell.IsInArena()) {
             effectList.Remove(key.View());
-            const bool wasLast = index + 1 == inFlight.Size();
-            shells.DeleteCurrent();
-            if (wasLast)
+            if (inFlight.RemoveCurrentAndContinue() != 1)
                 return;
             continue;
         }
@@ -636,7 +633,6 @@ void World::MoveShells(DisplayList& effectList)
             figure->SetPosition(shell.X(), shell.Y());
         if (inFlight.Next() != 1)
             return;
-        ++index;
     }
 }
 
@@ -647,7 +643,6 @@ void World::ApplyHits(DisplayList& effectList)
 {
     if (roster.First() != 1)
         return;
-    std::size_t index = 0;
     for (;;) {
         Tank& robot = **roster.Data();
         shells.CollectHits(robot.Number(), robot.Body());
@@ -678,7 +673,6 @@ void World::ApplyHits(DisplayList& effectList)
         if (robot.IsDestroyed() == 0) {
             if (roster.Next() != 1)
                 return;
-            ++index;
             continue;
         }
         auto boom = std::make_unique<TankBoom>();
@@ -686,9 +680,7 @@ void World::ApplyHits(DisplayList& effectList)
         const Key key("TankBoom", robot.Number());
         effectList.Add(key.View(), std::move(boom));
         destroyed.push_back({robot.Number(), robot.Damage(), robot.Battery().Level()});
-        const bool wasLast = index + 1 == roster.Size();
-        roster.RemoveCurrent();
-        if (wasLast)
+        if (roster.RemoveCurrentAndContinue() != 1)
             return;
     }
 }

@@ -239,6 +239,54 @@ TEST(CursorList, ForEachLeavesTheCursorAlone)
     EXPECT_EQ(list.Name(), "B");
 }
 
+// The walk the world uses to drop shells that left the arena, destroyed
+// robots and finished figures: every node is visited exactly once, in order,
+// whichever of them are removed.
+TEST(CursorList, RemoveWhileWalkingVisitsEveryNodeOnce)
+{
+    struct Case {
+        std::vector<std::string> names;
+        std::string removed;  // the names removed when visited, as letters
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {Strings({"A", "B", "C"}), "", Strings({"A", "B", "C"})},
+        {Strings({"A", "B", "C"}), "A", Strings({"B", "C"})},
+        {Strings({"A", "B", "C"}), "B", Strings({"A", "C"})},
+        {Strings({"A", "B", "C"}), "C", Strings({"A", "B"})},
+        {Strings({"A", "B", "C"}), "AC", Strings({"B"})},
+        {Strings({"A", "B", "C"}), "BC", Strings({"A"})},
+        {Strings({"A", "B", "C"}), "ABC", {}},
+        {Strings({"A"}), "A", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        List list;
+        Fill(list, c.names, 0);
+        std::string visited;
+        ASSERT_EQ(list.First(), 1);
+        for (;;) {
+            const std::string name(list.Name());
+            visited += name;
+            if (c.removed.find(name) != std::string::npos) {
+                if (list.RemoveCurrentAndContinue() != 1)
+                    break;
+                continue;
+            }
+            if (list.Next() != 1)
+                break;
+        }
+        std::string all;
+        for (const std::string& name : c.names)
+            all += name;
+        EXPECT_EQ(visited, all);
+        EXPECT_EQ(Names(list), c.left);
+        EXPECT_EQ(list.Size(), c.left.size());
+    }
+    List empty;
+    EXPECT_EQ(empty.RemoveCurrentAndContinue(), -1);
+}
+
 // The compiler's message lines are a cursor list of strings, and a compiler
 // is copied whole: a copy must not share nodes with its original.
 TEST(CursorList, ACopyHasItsOwnNodesCursorAndSavedPositions)
