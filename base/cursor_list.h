@@ -34,7 +34,8 @@ public:
     CursorList& operator=(const CursorList& other)
         requires std::copy_constructible<T>
     {
-        CopyFrom(other);
+        if (this != &other)
+            CopyFrom(other);
         return *this;
     }
     // A move takes the nodes, the cursor and the saved positions and leaves

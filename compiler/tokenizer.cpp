@@ -78,7 +78,8 @@ void Tokenizer::Cut()
         std::size_t end = i + 1;
         while (end < size && classes_[static_cast<unsigned char>(text[end])] == kWordCharacter)
             ++end;
-        piece->word.append(text + i, end - i);
+        // Not null: a text that starts with a delimiter made its piece in the first round.
+        piece->word.append(text + i, end - i);  // NOLINT(clang-analyzer-core.CallAndMessage)
         i = end;
     }
 }

@@ -656,7 +656,8 @@ void World::ApplyHits(DisplayList& effectList)
                 effectList.Remove(key.View());
                 auto boom = std::make_unique<ShellBoom>();
                 boom->SetPosition(hit.X(), hit.Y());
-                boom->SetSize(hit.Power() / 8, hit.Power() / 8);
+                // The blast is a whole eighth of the power, as the game has always drawn it.
+                boom->SetSize(hit.Power() / 8, hit.Power() / 8);  // NOLINT(bugprone-integer-division)
                 effectList.Add(key.View(), std::move(boom));
                 const std::int32_t push = hit.Power() / 10;
                 robot.Dash().AddPush(push * hit.StepX(), push * hit.StepY());
