@@ -65,7 +65,6 @@ constexpr const char* kBattleUsage =
     "that is not a battle file)\n";
 
 constexpr std::size_t kSlotCount = 4;
-constexpr std::string_view kBattleFileExtension = ".wyb";
 // A hostile set of programs can fill a disk within minutes at 100,000 ticks.
 constexpr std::uint64_t kDefaultMaxRecordBytes = std::uint64_t{1} << 30;
 
@@ -164,18 +163,6 @@ std::optional<int> ParseOptions(std::span<const std::string_view> args, Options&
     return std::nullopt;
 }
 
-// Reads or compiles every slot; a slot that cannot be used is an error. A
-// battle to save needs every program's bytes.
-std::optional<int> PrepareSlots(const Options& options, std::vector<RobotProgram>& programs)
-{
-    const ProgramLoading loading = options.save ? ProgramLoading::InMemory : ProgramLoading::ByTheRobot;
-    for (const std::string& slot : options.slots) {
-        if (const std::optional<int> status = PrepareSlot("battle", slot, loading, programs.emplace_back()))
-            return status;
-    }
-    return std::nullopt;
-}
-
 // Prints the trace lines as the driver hands them over.
 class TerminalHooks final : public BattleHooks {
 public:
@@ -224,22 +211,6 @@ void PrintJson(const BattleOutcome& outcome)
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-// Every file the battle reads: the record must be none of them.
-std::vector<std::string> BattleInputs(const Options& options, const std::string& configuration)
-{
-    std::vector<std::string> inputs = {configuration};
-    for (const std::string& slot : options.slots) {
-        if (slot == "-")
-            continue;
-        inputs.push_back(slot);
-        if (EndsWithIgnoringCase(slot, ".dna")) {
-            if (const std::optional<std::string> dictionary = FindDataFile(kDictionaryFileName, std::nullopt))
-                inputs.push_back(*dictionary);
-        }
-    }
-    return inputs;
-}
-
 int CannotWriteRecord(const std::string& path, const std::string& reason, int status)
 {
     std::fprintf(stderr, "wyrmeld battle: cannot write record '%s': %s\n", path.c_str(), reason.c_str());
@@ -252,85 +223,6 @@ int CannotWriteBattleFile(const std::string& path, const std::string& reason, in
     return status;
 }
 
-// Everything a battle is made from, ready to fight, from the slots or from a
-// battle file.
-struct PreparedBattle {
-    std::string configurationName;
-    std::string configurationText;
-    std::vector<RobotProgram> programs;
-    std::vector<std::string> slotNames;
-    std::int64_t maxTicks = kDefaultMaxTicks;
-    std::vector<std::string> inputs;
-};
-
-std::optional<int> PrepareFromSlots(const Options& options, PreparedBattle& battle)
-{
-    const std::optional<std::string> configuration =
-        PrepareBattleConfiguration("battle", options.configuration, &battle.configurationText);
-    if (!configuration)
-        return kBadUsage;
-    battle.configurationName = *configuration;
-    // Checked before any input is read: an output over an input would destroy it.
-    battle.inputs = BattleInputs(options, *configuration);
-    if (options.record) {
-        if (const std::optional<std::string> refused = RefusedOutput(*options.record, battle.inputs))
-            return CannotWriteRecord(*options.record, *refused, kBadUsage);
-    }
-    if (options.save) {
-        if (const std::optional<std::string> refused = RefusedOutput(*options.save, battle.inputs))
-            return CannotWriteBattleFile(*options.save, *refused, kBadUsage);
-    }
-    if (const std::optional<int> status = PrepareSlots(options, battle.programs))
-        return *status;
-    battle.slotNames = options.slots;
-    battle.maxTicks = options.maxTicks;
-    return std::nullopt;
-}
-
-std::optional<int> PrepareFromBattleFile(const Options& options, PreparedBattle& battle)
-{
-    const std::string& path = options.slots.front();
-    battle.inputs = {path};
-    if (options.record) {
-        if (const std::optional<std::string> refused = RefusedOutput(*options.record, battle.inputs))
-            return CannotWriteRecord(*options.record, *refused, kBadUsage);
-    }
-    if (options.save) {
-        if (const std::optional<std::string> refused = RefusedOutput(*options.save, battle.inputs))
-            return CannotWriteBattleFile(*options.save, *refused, kBadUsage);
-    }
-    std::variant<std::string, ReadProblem> text = ReadInputFile(path);
-    if (const ReadProblem* problem = std::get_if<ReadProblem>(&text))
-        return InputError("cannot read battle file '" + path + "': " + problem->reason);
-    std::string reason;
-    std::optional<BattleFile> file = ParseBattleFile(std::get<std::string>(text), reason);
-    if (!file)
-        return InputError("cannot use battle file '" + path + "': " + reason);
-    battle.configurationName = file->configurationName;
-    battle.configurationText = std::move(file->configuration);
-    battle.programs = file->Slots();
-    for (const std::optional<BattleFile::Seat>& seat : file->seats)
-        battle.slotNames.push_back(seat ? seat->name : std::string("-"));
-    battle.maxTicks = options.maxTicksGiven ? options.maxTicks : file->maxTicks;
-    return std::nullopt;
-}
-
-BattleFile ToSave(const PreparedBattle& battle)
-{
-    BattleFile file;
-    for (std::size_t seat = 0; seat < battle.programs.size() && seat < file.seats.size(); ++seat) {
-        const RobotProgram& program = battle.programs[seat];
-        if (!program.image)
-            continue;
-        file.seats[seat] = BattleFile::Seat{battle.slotNames[seat], *program.image};
-    }
-    file.configuration = battle.configurationText;
-    file.configurationName = battle.configurationName;
-    file.maxTicks = battle.maxTicks;
-    file.programVersion = WYRMELD_VERSION;
-    return file;
-}
-
 }  // namespace
 
 int RunBattle(std::span<const std::string_view> args)
@@ -340,9 +232,21 @@ int RunBattle(std::span<const std::string_view> args)
         return *status;
 
     PreparedBattle battle;
-    const bool fromFile = EndsWithIgnoringCase(options.slots.front(), kBattleFileExtension);
-    if (const std::optional<int> status =
-            fromFile ? PrepareFromBattleFile(options, battle) : PrepareFromSlots(options, battle))
+    const BattleSource source{options.configuration, options.slots, options.maxTicks, options.maxTicksGiven,
+                              options.save.has_value()};
+    // Checked before any input is read: an output over an input would destroy it.
+    auto checkOutputs = [&](const std::vector<std::string>& inputs) -> std::optional<int> {
+        if (options.record) {
+            if (const std::optional<std::string> refused = RefusedOutput(*options.record, inputs))
+                return CannotWriteRecord(*options.record, *refused, kBadUsage);
+        }
+        if (options.save) {
+            if (const std::optional<std::string> refused = RefusedOutput(*options.save, inputs))
+                return CannotWriteBattleFile(*options.save, *refused, kBadUsage);
+        }
+        return std::nullopt;
+    };
+    if (const std::optional<int> status = PrepareBattle("battle", source, checkOutputs, battle))
         return *status;
 
     OutputFile record;
@@ -386,7 +290,7 @@ int RunBattle(std::span<const std::string_view> args)
             return CannotWriteRecord(*options.record, *failure, kFailed);
     }
     if (options.save) {
-        save.Write(BattleFileText(ToSave(battle)));
+        save.Write(BattleFileText(ToBattleFile(battle, WYRMELD_VERSION)));
         if (const std::optional<std::string> failure = save.Commit())
             return CannotWriteBattleFile(*options.save, *failure, kFailed);
     }

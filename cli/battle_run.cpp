@@ -8,6 +8,7 @@
 #include <system_error>
 #include <variant>
 
+#include "cli/battle_configuration.h"
 #include "cli/commands.h"
 #include "cli/data_files.h"
 #include "cli/diagnostic_line.h"
@@ -259,6 +260,98 @@ void AppendBattleJson(std::string& out, const BattleOutcome& outcome)
         out += '}';
     }
     out += "]}";
+}
+
+namespace {
+
+// Every file the battle reads: no output may be one of them.
+std::vector<std::string> SlotInputs(const std::vector<std::string>& slots, const std::string& configuration)
+{
+    std::vector<std::string> inputs = {configuration};
+    for (const std::string& slot : slots) {
+        if (slot == "-")
+            continue;
+        inputs.push_back(slot);
+        if (EndsWithIgnoringCase(slot, ".dna")) {
+            if (const std::optional<std::string> dictionary = FindDataFile(kDictionaryFileName, std::nullopt))
+                inputs.push_back(*dictionary);
+        }
+    }
+    return inputs;
+}
+
+std::optional<int> PrepareFromSlots(std::string_view command, const BattleSource& source,
+                                    const std::function<std::optional<int>(const std::vector<std::string>&)>& checkOutputs,
+                                    PreparedBattle& battle)
+{
+    const std::optional<std::string> configuration =
+        PrepareBattleConfiguration(command, source.configuration, &battle.configurationText);
+    if (!configuration)
+        return kBadUsage;
+    battle.configurationName = *configuration;
+    battle.inputs = SlotInputs(source.slots, *configuration);
+    if (const std::optional<int> status = checkOutputs(battle.inputs))
+        return status;
+    // A battle to save needs every program's bytes.
+    const ProgramLoading loading = source.needBytes ? ProgramLoading::InMemory : ProgramLoading::ByTheRobot;
+    for (const std::string& slot : source.slots) {
+        if (const std::optional<int> status = PrepareSlot(command, slot, loading, battle.programs.emplace_back()))
+            return status;
+    }
+    battle.slotNames = source.slots;
+    battle.maxTicks = source.maxTicks;
+    return std::nullopt;
+}
+
+std::optional<int> PrepareFromBattleFile(std::string_view command, const BattleSource& source,
+                                         const std::function<std::optional<int>(const std::vector<std::string>&)>& checkOutputs,
+                                         PreparedBattle& battle)
+{
+    const std::string& path = source.slots.front();
+    battle.inputs = {path};
+    if (const std::optional<int> status = checkOutputs(battle.inputs))
+        return status;
+    std::variant<std::string, ReadProblem> text = ReadInputFile(path);
+    if (const ReadProblem* problem = std::get_if<ReadProblem>(&text))
+        return InputError(command, "cannot read battle file '" + path + "': " + problem->reason);
+    std::string reason;
+    std::optional<BattleFile> file = ParseBattleFile(std::get<std::string>(text), reason);
+    if (!file)
+        return InputError(command, "cannot use battle file '" + path + "': " + reason);
+    battle.configurationName = file->configurationName;
+    battle.configurationText = std::move(file->configuration);
+    battle.programs = file->Slots();
+    for (const std::optional<BattleFile::Seat>& seat : file->seats)
+        battle.slotNames.push_back(seat ? seat->name : std::string("-"));
+    battle.maxTicks = source.maxTicksGiven ? source.maxTicks : file->maxTicks;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> PrepareBattle(std::string_view command, const BattleSource& source,
+                                 const std::function<std::optional<int>(const std::vector<std::string>&)>& checkOutputs,
+                                 PreparedBattle& battle)
+{
+    if (source.slots.size() == 1 && EndsWithIgnoringCase(source.slots.front(), kBattleFileExtension))
+        return PrepareFromBattleFile(command, source, checkOutputs, battle);
+    return PrepareFromSlots(command, source, checkOutputs, battle);
+}
+
+BattleFile ToBattleFile(const PreparedBattle& battle, std::string_view programVersion)
+{
+    BattleFile file;
+    for (std::size_t seat = 0; seat < battle.programs.size() && seat < file.seats.size(); ++seat) {
+        const RobotProgram& program = battle.programs[seat];
+        if (!program.image)
+            continue;
+        file.seats[seat] = BattleFile::Seat{battle.slotNames[seat], *program.image};
+    }
+    file.configuration = battle.configurationText;
+    file.configurationName = battle.configurationName;
+    file.maxTicks = battle.maxTicks;
+    file.programVersion = std::string(programVersion);
+    return file;
 }
 
 }  // namespace wyrmeld::cli

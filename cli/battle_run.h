@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include "files/output_file.h"
 #include "robot/configuration.h"
 #include "world/battle_driver.h"
+#include "world/battle_file.h"
 #include "world/world.h"
 
 namespace wyrmeld::cli {
@@ -87,6 +89,40 @@ BattleOutcome FightBattle(BattleDriver& driver, const ConfigurationSource& confi
                           std::span<const RobotProgram> programs, std::span<const std::string> slotNames,
                           std::int64_t maxTicks, OutputFile* record = nullptr,
                           std::uint64_t maxRecordBytes = UINT64_MAX, const std::atomic<bool>* stop = nullptr);
+
+// A battle file's name ends so: such a slot stands for all four.
+inline constexpr std::string_view kBattleFileExtension = ".wyb";
+
+// Where a battle comes from: the slots with a configuration, or one battle
+// file (the only slot).
+struct BattleSource {
+    std::optional<std::string> configuration;
+    std::vector<std::string> slots;
+    std::int64_t maxTicks = kDefaultMaxTicks;
+    bool maxTicksGiven = false;  // it then replaces a battle file's limit
+    bool needBytes = false;      // every program read into memory (to save it)
+};
+
+// Everything a battle is made from, ready to fight.
+struct PreparedBattle {
+    std::string configurationName;
+    std::string configurationText;
+    std::vector<RobotProgram> programs;
+    std::vector<std::string> slotNames;  // shown for robots 1 to 4
+    std::int64_t maxTicks = kDefaultMaxTicks;
+    std::vector<std::string> inputs;     // every file read
+};
+
+// Reads a battle's configuration and programs, or its battle file. Before
+// anything is read, checkOutputs gets the inputs to refuse an output that
+// would replace one (it prints why and gives the status). On an error prints
+// it and returns its status.
+std::optional<int> PrepareBattle(std::string_view command, const BattleSource& source,
+                                 const std::function<std::optional<int>(const std::vector<std::string>&)>& checkOutputs,
+                                 PreparedBattle& battle);
+
+// The slots' programs as a battle file holds them (every seat with bytes).
+BattleFile ToBattleFile(const PreparedBattle& battle, std::string_view programVersion);
 
 // The battle's result object, as "wyrmeld battle --json" prints it, without a
 // line end: {"winner", "decided", "decided_at", "ticks", "robots": [...]}.

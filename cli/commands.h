@@ -13,6 +13,7 @@ inline constexpr int kBadUsage = 2;  // bad usage or an input that could not be 
 // Each subcommand takes the words after its name.
 int RunCompile(std::span<const std::string_view> args);
 int RunBattle(std::span<const std::string_view> args);
+int RunRender(std::span<const std::string_view> args);
 int RunLsp(std::span<const std::string_view> args);
 int RunDisasm(std::span<const std::string_view> args);
 int RunTournament(std::span<const std::string_view> args);

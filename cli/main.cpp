@@ -23,6 +23,8 @@ constexpr const char* kUsage =
     "  battle [options] BATTLE.wyb\n"
     "      run one battle without a window; a slot is a .kvo or .dna file, or - for none;\n"
     "      --save FILE writes a battle file (.wyb), which runs the same battle again\n"
+    "  render [--from T] [--to T] [--scale N] (-o FILE.gif | --png DIR) SLOT... | BATTLE.wyb\n"
+    "      draw a battle's arena as the runtime window does, into an animated GIF or PNG files\n"
     "  disasm [--map MAP] PROGRAM\n"
     "      list a robot program's instructions, with its source lines and names from a map\n"
     "  lsp [--dictionary FILE]\n"
@@ -74,6 +76,8 @@ int RunCommand(std::string_view command, std::span<const std::string_view> rest)
         return wyrmeld::cli::RunCompile(rest);
     if (command == "battle")
         return wyrmeld::cli::RunBattle(rest);
+    if (command == "render")
+        return wyrmeld::cli::RunRender(rest);
     if (command == "lsp")
         return wyrmeld::cli::RunLsp(rest);
     if (command == "disasm")
