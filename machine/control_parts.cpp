@@ -310,7 +310,9 @@ void ControlParts::StepScan(Opcode opcode, ProgramRequest& request)
 void ControlParts::Step(ProgramRequest& request)
 {
     request = ProgramRequest{};
-    if (counter_.value >= 0 && counter_.value <= insideEnd_ - 4 && StepInside(request))
+    // One unsigned test for 0 <= value <= insideEnd_ - 4: a negative counter
+    // reads as a huge offset.
+    if (static_cast<std::uint32_t>(counter_.value) < insideOpcodes_ && StepInside(request))
         return;
     StepChecked(request);
 }
@@ -476,6 +478,7 @@ int ControlParts::TakeImage(std::vector<std::uint8_t>& image)
     // Short of the counter's 2^31 limit, so that the plain path never wraps it.
     const std::int64_t usable = std::min<std::int64_t>(static_cast<std::int64_t>(image_.size()), INT32_MAX - 32);
     insideEnd_ = std::endian::native == std::endian::little ? static_cast<std::int32_t>(usable) : 0;
+    insideOpcodes_ = insideEnd_ >= 4 ? static_cast<std::uint32_t>(insideEnd_ - 3) : 0;
     if (counter_.upper >= 0 && counter_.lower <= 0)
         counter_.value = 0;
     return 1;
@@ -493,6 +496,7 @@ void ControlParts::CopyFrom(const ControlParts& other)
     std::copy(std::begin(other.stack_), std::end(other.stack_), std::begin(stack_));
     depth_ = other.depth_;
     insideEnd_ = other.insideEnd_;
+    insideOpcodes_ = other.insideOpcodes_;
     accumulator_ = other.accumulator_;
 }
 

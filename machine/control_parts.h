@@ -136,6 +136,8 @@ private:
     int depth_ = 0;
     // The end of the bytes StepInside reads with plain loads (0: none).
     std::int32_t insideEnd_ = 0;
+    // The offsets at which StepInside can read an opcode: 0 to insideEnd_ - 4.
+    std::uint32_t insideOpcodes_ = 0;
     double accumulator_ = 0.0;
 };
 

@@ -14,8 +14,9 @@ namespace wyrmeld {
 // operation (15, 16 and unknown codes) leave the accumulator unchanged, so
 // both functions take the accumulator's current value to return in that case.
 
-// Apply: accumulator (operator) operand.
-constexpr double ApplyOperation(std::int32_t op, double left, double right)
+// Apply: accumulator (operator) operand. Always inlined: it runs in about a
+// quarter of all machine steps, and a call costs more than the operation.
+[[gnu::always_inline]] constexpr double ApplyOperation(std::int32_t op, double left, double right)
 {
     switch (static_cast<Operator>(op)) {
     case Operator::Add:
