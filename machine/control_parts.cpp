@@ -37,6 +37,15 @@ std::uint64_t ReadBytes(const std::vector<std::uint8_t>& image, std::int32_t off
     return ReadLittleEndian(image, offset, count);
 }
 
+// The plain path tests for requests only above Pop.
+static_assert([] {
+    for (std::int32_t opcode = 0; opcode <= static_cast<std::int32_t>(Opcode::Pop); ++opcode) {
+        if (IsRequestWithArgument(opcode) || IsRequestWithoutArgument(opcode))
+            return false;
+    }
+    return true;
+}());
+
 std::atomic<LoadReportReceiver> loadReportReceiver{nullptr};
 
 // Load failures are reported as one line, on standard output unless a
@@ -200,6 +209,25 @@ inline void ControlParts::PopFrame(ProgramRequest& request)
     };
     std::int32_t opcode;
     load(opcode);
+    // Trace and the request instructions lie above the other opcodes; testing
+    // for them first keeps the switch a dense table of small codes.
+    if (static_cast<std::uint32_t>(opcode) > static_cast<std::uint32_t>(Opcode::Pop)) {
+        if (opcode == static_cast<std::int32_t>(Opcode::Trace)) {
+            if (!fits(4))
+                return false;
+            request.code = opcode;
+            load(request.line);
+            request.argument = accumulator_;
+        } else if (IsRequestWithArgument(opcode)) {
+            request.code = opcode;
+            request.argument = accumulator_;
+        } else if (IsRequestWithoutArgument(opcode)) {
+            request.code = opcode;
+        }
+        counter_.value = at;
+        counter_.step = 4;
+        return true;
+    }
     std::int32_t last = 4;
     switch (static_cast<Opcode>(opcode)) {
     case Opcode::Jump:
@@ -265,20 +293,8 @@ inline void ControlParts::PopFrame(ProgramRequest& request)
     case Opcode::Pop:
         PopFrame(request);
         break;
-    case Opcode::Trace:
-        if (!fits(4))
-            return false;
-        request.code = opcode;
-        load(request.line);
-        request.argument = accumulator_;
-        break;
     default:
-        if (IsRequestWithArgument(opcode)) {
-            request.code = opcode;
-            request.argument = accumulator_;
-        } else if (IsRequestWithoutArgument(opcode)) {
-            request.code = opcode;
-        }
+        // Every other word up to Pop is a no-operation (no request lies there).
         break;
     }
     counter_.value = at;
