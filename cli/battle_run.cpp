@@ -14,14 +14,12 @@
 #include "cli/diagnostic_line.h"
 #include "files/input_file.h"
 #include "compiler/compiler.h"
+#include "machine/control_parts.h"
 #include "robot/tank.h"
 #include "world/battle_record.h"
 
 namespace wyrmeld::cli {
 namespace {
-
-// The program counter is a 32-bit offset: larger images cannot load.
-constexpr std::uintmax_t kLargestProgram = 0x80000000u;
 
 bool IsReadableFile(const std::string& path)
 {
@@ -40,7 +38,7 @@ std::optional<std::string> ProgramProblem(const std::string& path)
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error || !IsReadableFile(path))
         return "cannot read robot program '" + path + "'";
-    if (size > kLargestProgram)
+    if (size > kLargestImageSize)
         return "robot program '" + path + "' is too large to load (more than 2 GiB)";
     return std::nullopt;
 }

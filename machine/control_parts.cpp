@@ -19,9 +19,6 @@ namespace wyrmeld {
 
 namespace {
 
-// The largest image whose last offset still fits the 32-bit counter.
-constexpr std::uintmax_t kMaxImageSize = std::uintmax_t{1} << 31;
-
 // Reads count little-endian bytes at offset. Bytes outside the image read as
 // zero, so a truncated or hand-made image can never make a read overrun.
 std::uint64_t ReadBytes(const std::vector<std::uint8_t>& image, std::int32_t offset, int count)
@@ -446,7 +443,7 @@ int ControlParts::LoadTCL(const std::string& path)
         ReportOpenFailure(path);
         return -1;
     }
-    if (size > kMaxImageSize) {
+    if (size > kLargestImageSize) {
         Report("ControlParts::LoadTCL can not malloc\n");
         return -1;
     }
@@ -473,7 +470,7 @@ int ControlParts::LoadTCL(const std::string& path)
 
 int ControlParts::LoadImage(std::span<const std::uint8_t> image)
 {
-    if (image.size() > kMaxImageSize) {
+    if (image.size() > kLargestImageSize) {
         Report("ControlParts::LoadTCL can not malloc\n");
         return -1;
     }

@@ -13,6 +13,10 @@
 
 namespace wyrmeld {
 
+// The largest image whose last offset still fits the 32-bit program counter;
+// a larger one cannot load, and the tools refuse it before they try.
+inline constexpr std::uintmax_t kLargestImageSize = std::uintmax_t{1} << 31;
+
 // Where the loaders' one-line reports go ("ControlParts::LoadTCL can not
 // malloc" and the like, line end included). Standard output by default, as
 // the game always had them; a program that keeps standard output for its

@@ -256,6 +256,9 @@ void BattleDriver::BattleEvent()
 void BattleDriver::FinishBattleEvent()
 {
     TakeMessages();
+    // Shells move twice a tick, before and after the robots: a shell makes
+    // two steps for each step of a robot, and its hits are tested against the
+    // robots both where they stood and where they arrive.
     world_.UpdateShells(effects_);
     world_.UpdateRobots(robots_);
     world_.UpdateShells(effects_);
