@@ -220,11 +220,16 @@ void DebuggerPanel::Refresh() {
   if (!source->listing.empty()) {
     const std::size_t at = source->InstructionAt(counter);
     const std::size_t first = at > kListingContext ? at - kListingContext : 0;
-    currentRow = static_cast<int>(at - first);
     const std::size_t last = std::min(source->listing.size(), at + kListingContext + 1);
+    currentRow = static_cast<int>(at - first);
+    // The listing pads its offsets for the largest program; the window's
+    // last line has the widest offset shown, so its padding can go from all.
+    const std::string& widest = source->listing[last - 1].text;
+    const std::size_t padding = std::min<std::size_t>(widest.find_first_not_of(' '), widest.size());
     for (std::size_t i = first; i < last; ++i) {
       const ListedInstruction& entry = source->listing[i];
-      QString line = (i == at ? QStringLiteral("=> ") : QStringLiteral("   ")) + Text(entry.text);
+      QString line = (i == at ? QStringLiteral("=> ") : QStringLiteral("   ")) +
+                     Text(std::string_view(entry.text).substr(std::min(padding, entry.text.size())));
       if (entry.variable) {
         line += QStringLiteral("  ; %1").arg(Text(source->VariableName(*entry.variable)));
       }

@@ -52,7 +52,7 @@ int main(int argumentCount, char** arguments) {
   debugger->ToggleBreakpoint(29);
   debugger->RunToBreakpoint();
   QTest::qWait(300);
-  if (!Save(window, output + QStringLiteral("/viewer-battle.png"))) {
+  if (!Save(window, output + QStringLiteral("/viewer.png"))) {
     return 1;
   }
   auto* dock = window.findChild<QDockWidget*>(QStringLiteral("debuggerDock"));
