@@ -176,10 +176,7 @@ bool BattleTimeline::MachineStepOnce(MachineStep& step)
     return true;
 }
 
-bool BattleTimeline::RobotPresent(std::int32_t robot)
-{
-    return driver_.GetWorld().FindRobot(robot) != nullptr;
-}
+bool BattleTimeline::RobotPresent(std::int32_t robot) { return driver_.GetWorld().FindRobot(robot) != nullptr; }
 
 RunStop BattleTimeline::StepRobot(std::int32_t robot)
 {

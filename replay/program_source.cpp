@@ -47,15 +47,13 @@ std::size_t ProgramSource::InstructionAt(std::size_t address) const
 {
     if (listing.empty())
         return 0;
-    const auto after = std::upper_bound(listing.begin(), listing.end(), address,
-                                        [](std::size_t value, const ListedInstruction& entry) { return value < entry.offset; });
+    const auto after =
+        std::upper_bound(listing.begin(), listing.end(), address,
+                         [](std::size_t value, const ListedInstruction& entry) { return value < entry.offset; });
     return after == listing.begin() ? 0 : static_cast<std::size_t>(after - listing.begin() - 1);
 }
 
-std::int32_t ProgramSource::LineAt(std::size_t address) const
-{
-    return map ? map->LineAt(address) : 0;
-}
+std::int32_t ProgramSource::LineAt(std::size_t address) const { return map ? map->LineAt(address) : 0; }
 
 std::string ProgramSource::VariableName(std::int32_t number) const
 {
@@ -83,7 +81,8 @@ ProgramSource FindProgramSource(const std::string& programName, std::span<const 
             dictionaryPath ? ReadInputFile(*dictionaryPath) : std::variant<std::string, ReadProblem>(ReadProblem{});
         if (std::holds_alternative<std::string>(text) && std::holds_alternative<std::string>(dictionary)) {
             CompileResult result = CompileSourceText(std::get<std::string>(text), std::get<std::string>(dictionary));
-            if (result.program.size() == image.size() && std::equal(image.begin(), image.end(), result.program.begin())) {
+            if (result.program.size() == image.size() &&
+                std::equal(image.begin(), image.end(), result.program.begin())) {
                 source.map = std::move(result.map);
                 source.sourcePath = programName;
             } else {

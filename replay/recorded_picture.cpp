@@ -12,10 +12,7 @@ void RecordedPicture::SetClip(double left, double top, double right, double bott
     calls_.push_back({Kind::Clip, {}, left, top, right, bottom});
 }
 
-void RecordedPicture::ResetClip()
-{
-    calls_.push_back({Kind::NoClip, {}, 0.0, 0.0, 0.0, 0.0});
-}
+void RecordedPicture::ResetClip() { calls_.push_back({Kind::NoClip, {}, 0.0, 0.0, 0.0, 0.0}); }
 
 void RecordedPicture::FillRectangle(int left, int top, int right, int bottom, Colour colour)
 {

@@ -12,28 +12,28 @@ namespace wyrmeld {
 // largest square the widget holds. Before the first event it shows Tavrin's
 // plain grey.
 class ArenaView final : public QWidget {
- public:
-  explicit ArenaView(QWidget* parent = nullptr);
+public:
+    explicit ArenaView(QWidget* parent = nullptr);
 
-  // Shows another picture (a copy is not kept: the picture is drawn now).
-  void ShowPicture(const RecordedPicture& picture);
-  // The square the arena takes in widget coordinates.
-  QRect ArenaRect() const;
-  // The last picture drawn, at device pixels.
-  const QImage& Image() const { return image; }
+    // Shows another picture (a copy is not kept: the picture is drawn now).
+    void ShowPicture(const RecordedPicture& picture);
+    // The square the arena takes in widget coordinates.
+    QRect ArenaRect() const;
+    // The last picture drawn, at device pixels.
+    const QImage& Image() const { return image; }
 
-  QSize sizeHint() const override { return {520, 520}; }
-  QSize minimumSizeHint() const override { return {200, 200}; }
+    QSize sizeHint() const override { return {520, 520}; }
+    QSize minimumSizeHint() const override { return {200, 200}; }
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
- private:
-  void Redraw();
+private:
+    void Redraw();
 
-  RecordedPicture shown;
-  QImage image;
+    RecordedPicture shown;
+    QImage image;
 };
 
 }  // namespace wyrmeld

@@ -13,11 +13,11 @@ namespace wyrmeld {
 // A battle ready for the viewer: what it is made of, and for each seat the
 // source map of a program compiled for it here, with the source it came from.
 struct LoadedBattle {
-  BattleFile battle;
-  std::array<std::optional<SourceMap>, 4> maps;
-  std::array<std::string, 4> sources;
-  // The file it was opened from (a battle file), empty for robots.
-  std::string battlePath;
+    BattleFile battle;
+    std::array<std::optional<SourceMap>, 4> maps;
+    std::array<std::string, 4> sources;
+    // The file it was opened from (a battle file), empty for robots.
+    std::string battlePath;
 };
 
 // The most robots a battle holds.

@@ -77,7 +77,8 @@ void BM_WorstSeek(benchmark::State& state)
         tick = tick + interval <= timeline.Length() ? tick + interval : interval;
     }
     state.counters["battle_events"] = static_cast<double>(timeline.Length());
-    state.counters["events_rerun_per_second"] = benchmark::Counter(static_cast<double>(events), benchmark::Counter::kIsRate);
+    state.counters["events_rerun_per_second"] =
+        benchmark::Counter(static_cast<double>(events), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WorstSeek)->Unit(benchmark::kMillisecond);
 

@@ -107,8 +107,8 @@ TEST_F(TimelineTest, SeekingShowsTheBattleAsPlayedToThatTick)
     const std::int64_t end = timeline->Length();
     const std::int64_t interval = BattleTimeline::kSnapshotInterval;
     // Around the start-up events, on and beside snapshots, backwards and forwards, the end.
-    const std::vector<std::int64_t> ticks = {1,        4,        5,       interval - 1, interval, interval + 1,
-                                             3 * interval + 7, 2,  2 * interval, end - 1, end, interval};
+    const std::vector<std::int64_t> ticks = {
+        1, 4, 5, interval - 1, interval, interval + 1, 3 * interval + 7, 2, 2 * interval, end - 1, end, interval};
     for (const std::int64_t tick : ticks) {
         SCOPED_TRACE("tick " + std::to_string(tick));
         timeline->SeekTo(tick);
