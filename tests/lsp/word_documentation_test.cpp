@@ -29,8 +29,9 @@ TEST(WordDocumentation, TextsAreThoseOfTheReference)
         SCOPED_TRACE(std::string(entry.word));
         // Each is a cell of a table row: "| text |".
         for (const std::string_view text : {entry.form, entry.summary, entry.details}) {
-            if (!text.empty())
+            if (!text.empty()) {
                 EXPECT_NE(reference.find("| " + std::string(text) + " |"), std::string::npos) << text;
+            }
         }
     }
 }
