@@ -157,6 +157,10 @@ inline void ControlParts::PopFrame(ProgramRequest& request)
     accumulator_ = PopOperation(frame.op, frame.value, accumulator_);
 }
 
+// The plain path's helpers are part of one step; left to itself the
+// compiler may keep one out of line, which costs a call in every step.
+#define WYRMELD_INLINE __attribute__((always_inline))
+
 // The step of an instruction that lies wholly inside the image: every
 // operand is a plain load and the counter moves without wrapping. Each case
 // does exactly what the checked path does for the same bytes, down to the
@@ -166,19 +170,19 @@ inline void ControlParts::PopFrame(ProgramRequest& request)
 {
     const std::uint8_t* const code = image_.data();
     std::int32_t at = counter_.value;
-    const auto load = [&](auto& item) {
+    const auto load = [&](auto& item) WYRMELD_INLINE {
         std::memcpy(&item, code + at, sizeof item);
         at += static_cast<std::int32_t>(sizeof item);
     };
-    const auto fits = [&](std::int32_t bytes) { return bytes <= insideEnd_ - at; };
+    const auto fits = [&](std::int32_t bytes) WYRMELD_INLINE { return bytes <= insideEnd_ - at; };
     // The bytes of a value operand: its kind word and a variable number or a constant.
-    const auto valueSize = [&](std::int32_t offset) {
+    const auto valueSize = [&](std::int32_t offset) WYRMELD_INLINE {
         std::int32_t kind;
         std::memcpy(&kind, code + at + offset, sizeof kind);
         return kind == static_cast<std::int32_t>(ValueKind::Variable) ? 8 : 12;
     };
     // A value operand: its last item is the variable number (4 bytes) or the constant (8).
-    const auto value = [&](std::int32_t& last) {
+    const auto value = [&](std::int32_t& last) WYRMELD_INLINE {
         std::int32_t kind;
         load(kind);
         if (kind == static_cast<std::int32_t>(ValueKind::Variable)) {
@@ -193,7 +197,7 @@ inline void ControlParts::PopFrame(ProgramRequest& request)
         return constant;
     };
     // A jump whose target word is at `at`: taken to a valid target, or left on the target word.
-    const auto jump = [&](bool taken) {
+    const auto jump = [&](bool taken) WYRMELD_INLINE {
         std::int32_t target;
         std::memcpy(&target, code + at, sizeof target);
         counter_.step = 4;
@@ -298,6 +302,8 @@ inline void ControlParts::PopFrame(ProgramRequest& request)
     counter_.step = last;
     return true;
 }
+
+#undef WYRMELD_INLINE
 
 // The scan instructions, with the counter on their target word.
 void ControlParts::StepScan(Opcode opcode, ProgramRequest& request)

@@ -127,14 +127,22 @@ BoundedPoint BoundingBox::HighCorner() const
     return corner;
 }
 
+BoundingBox::Corners BoundingBox::CornerValues() const
+{
+    const BoundedPoint low = LowCorner();
+    const BoundedPoint high = HighCorner();
+    return {low.X(), high.X(), low.Y(), high.Y()};
+}
+
 int BoundingBox::Overlaps(const BoundingBox& other) const
 {
-    const BoundedPoint myLow = LowCorner();
-    const BoundedPoint myHigh = HighCorner();
-    const BoundedPoint otherLow = other.LowCorner();
-    const BoundedPoint otherHigh = other.HighCorner();
-    const double a = myLow.X(), b = myHigh.X(), c = myLow.Y(), d = myHigh.Y();
-    const double e = otherLow.X(), f = otherHigh.X(), g = otherLow.Y(), h = otherHigh.Y();
+    return Overlaps(CornerValues(), other.CornerValues());
+}
+
+int BoundingBox::Overlaps(const Corners& box, const Corners& other)
+{
+    const double a = box.lowX, b = box.highX, c = box.lowY, d = box.highY;
+    const double e = other.lowX, f = other.highX, g = other.lowY, h = other.highY;
 
     if (Contains(e, g, a, b, c, d) || Contains(f, g, a, b, c, d) || Contains(f, h, a, b, c, d)
         || Contains(e, h, a, b, c, d))

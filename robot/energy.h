@@ -115,6 +115,18 @@ public:
     // other do not overlap by this test.
     int Overlaps(const BoundingBox& other) const;
 
+    // The corners the overlap test reads, worked out once for a box that is
+    // tested against many others.
+    struct Corners {
+        double lowX = 0.0;
+        double highX = 0.0;
+        double lowY = 0.0;
+        double highY = 0.0;
+    };
+    Corners CornerValues() const;
+    // The same test as Overlaps on boxes given by their corners.
+    static int Overlaps(const Corners& box, const Corners& other);
+
 private:
     BoundedPoint centre_;
     double width_ = 1.0;

@@ -23,8 +23,11 @@ Shell::Shell(double x, double y, EnergyStore& shot, std::int32_t heading, std::i
     const double angle = (static_cast<double>(heading) + 90.0) * kDegreesToRadians;
     stepX_ = math::Sin(angle) * kStepLength;
     stepY_ = math::Cos(angle) * kStepLength;
+    sweptCorners_ = SweptBox().CornerValues();
 }
 
+// The bounds clamp only later positions: the boxes, and so the swept corners,
+// stay as they are.
 void Shell::SetBounds(double low, double high) { box_.Centre().SetBounds(low, low, high, high); }
 
 void Shell::Move()
@@ -33,6 +36,7 @@ void Shell::Move()
     previousBox_.Centre().SetY(box_.Centre().Y());
     box_.Centre().SetX(box_.Centre().X() + stepX_);
     box_.Centre().SetY(box_.Centre().Y() + stepY_);
+    sweptCorners_ = SweptBox().CornerValues();
 }
 
 bool Shell::IsInArena() const
@@ -68,9 +72,10 @@ bool ShellList::CollectHits(std::int32_t robotNumber, const BoundingBox& body)
     hits.Clear();
     if (inFlight.First() != 1)
         return false;
+    const BoundingBox::Corners bodyCorners = body.CornerValues();
     for (;;) {
         std::unique_ptr<Shell>& shell = *inFlight.Data();
-        if (shell->Owner() != robotNumber && shell->SweptBox().Overlaps(body) == 1) {
+        if (shell->Owner() != robotNumber && BoundingBox::Overlaps(shell->SweptCorners(), bodyCorners) == 1) {
             hits.Insert(std::move(shell), inFlight.Name());
             if (inFlight.RemoveCurrentAndContinue() != 1)
                 break;

@@ -32,6 +32,9 @@ public:
     // The box the last move swept: from the previous box's low corner away
     // from the current box's high corner (see BoundingBox::SetSpan).
     BoundingBox SweptBox() const;
+    // The swept box's corners, kept up to date by every change of the shell:
+    // each robot tests every shell against its body once per move.
+    const BoundingBox::Corners& SweptCorners() const { return sweptCorners_; }
 
     double X() const { return box_.Centre().X(); }
     double Y() const { return box_.Centre().Y(); }
@@ -49,6 +52,7 @@ private:
     Thrust thrust_;
     BoundingBox box_;
     BoundingBox previousBox_;
+    BoundingBox::Corners sweptCorners_;
     std::int32_t owner_ = 0;
     double stepX_ = 0.0;
     double stepY_ = 0.0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,45 @@ TEST(ShellTest, SweptBoxLiesBehindThePath)
         EXPECT_EQ(shells.CollectHits(2, Body(c.robotX, 100.0)), c.hit);
         EXPECT_EQ(shells.inFlight.Size(), c.hit ? 0u : 1u);
         EXPECT_EQ(shells.hits.Size(), c.hit ? 1u : 0u);
+    }
+}
+
+// The hit test reads corners kept by the shell; they must be the swept box's
+// own at every point of a flight, clamped at the bounds included, to the bit.
+TEST(ShellTest, KeptSweptCornersFollowEveryMove)
+{
+    struct Case {
+        double x;
+        double y;
+        std::int32_t heading;
+    };
+    // Along an axis, at an angle, off the arena's edge (clamped), and a
+    // hostile heading near the 32-bit limit.
+    const Case cases[] = {{100.0, 100.0, 0}, {250.0, 250.0, 137}, {495.0, 5.0, 45}, {3.0, 3.0, 2147483647}};
+    const auto same = [](const BoundingBox::Corners& kept, const BoundingBox::Corners& fresh) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.lowX), std::bit_cast<std::uint64_t>(fresh.lowX));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.highX), std::bit_cast<std::uint64_t>(fresh.highX));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.lowY), std::bit_cast<std::uint64_t>(fresh.lowY));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.highY), std::bit_cast<std::uint64_t>(fresh.highY));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        EnergyStore shot(40);
+        Shell shell(c.x, c.y, shot, c.heading, 1);
+        same(shell.SweptCorners(), shell.SweptBox().CornerValues());
+        shell.SetBounds(Shell::kBoundLow, Shell::kBoundHigh);
+        same(shell.SweptCorners(), shell.SweptBox().CornerValues());
+        for (int move = 0; move < 60; ++move) {
+            shell.Move();
+            same(shell.SweptCorners(), shell.SweptBox().CornerValues());
+            // The two forms of the overlap test agree on a body at the shell.
+            const BoundingBox body = Body(shell.X() + 4.0, shell.Y() - 3.0);
+            EXPECT_EQ(BoundingBox::Overlaps(shell.SweptCorners(), body.CornerValues()),
+                      shell.SweptBox().Overlaps(body));
+        }
+        // A copy (battle snapshots) keeps the corners with the boxes.
+        const Shell copy(shell);
+        same(copy.SweptCorners(), shell.SweptBox().CornerValues());
     }
 }
 
