@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QListView>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
 #include <QStandardPaths>
@@ -223,6 +224,32 @@ TEST_F(ViewerTest, ABattleFileOpensAndIsRemembered)
     window->SeekTo(10);
     EXPECT_FALSE(window->Debugger()->VariableRows().isEmpty());
     EXPECT_TRUE(window->Debugger()->VariableRows().front().startsWith(QLatin1Char('#')));
+}
+
+TEST_F(ViewerTest, TheTraceListFollowsTheNewestLineUnlessScrolledUp)
+{
+    TemporaryDirectory folder;
+    const std::string counter = (folder.Path() / "counter.dna").string();
+    test_support::WriteText(counter, test_support::kCounterSource);
+    ASSERT_TRUE(window->OpenFiles({QString::fromStdString(counter)}));
+    window->show();
+    QListView* list = window->TraceView();
+    QScrollBar* bar = list->verticalScrollBar();
+    window->SeekTo(100);
+    QCoreApplication::processEvents();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    window->StepForward();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // Scrolled up, the list stays where the user put it while lines come in.
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    for (int event = 0; event < 5; ++event)
+        window->StepForward();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_LT(bar->value(), bar->maximum());
 }
 
 TEST_F(ViewerTest, ExportsTheBattleAsAGif)
