@@ -26,11 +26,12 @@ public:
     virtual void SetPosition(double x, double y);
     virtual void SetSize(double width, double height);
     virtual int Reserved(int, int) { return 1; }
-    virtual DisplayPair Position() const { return position_; }
-    virtual DisplayPair PreviousPosition() const { return previousPosition_; }
-    virtual DisplayPair Size() const { return size_; }
-    virtual DisplayPair PreviousSize() const { return previousSize_; }
-    virtual int HasMoved() const { return moved_; }
+    // Plain getters: no figure has its own idea of where it is.
+    DisplayPair Position() const { return position_; }
+    DisplayPair PreviousPosition() const { return previousPosition_; }
+    DisplayPair Size() const { return size_; }
+    DisplayPair PreviousSize() const { return previousSize_; }
+    int HasMoved() const { return moved_; }
     virtual int IsFinished() const { return finished_; }
     virtual void Draw(DrawingContext& context) = 0;
     // An exact copy, animation included (battle snapshots).
