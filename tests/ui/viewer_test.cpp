@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,35 @@ TEST_F(ViewerTest, TheTraceListFollowsTheNewestLineUnlessScrolledUp)
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), scrolled);
     EXPECT_LT(bar->value(), bar->maximum());
+}
+
+TEST_F(ViewerTest, PlayingRunsToTheEndAndStops)
+{
+    std::string reason;
+    TemporaryDirectory folder;
+    const std::string path = (folder.Path() / "short.wyb").string();
+    ASSERT_TRUE(WriteBattleFile(
+        path,
+        test_support::BattleOfSources(
+            {std::string(test_support::kCounterSource), std::string(test_support::kCounterSource)}, 300),
+        reason));
+    ASSERT_TRUE(window->OpenFiles({QString::fromStdString(path)}));
+    window->SeekTo(10);
+    window->SetSpeed(MainWindow::Speed::Fastest);
+    window->SetPlaying(true);
+    EXPECT_TRUE(window->Playing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Playing(); }, 20000));
+    EXPECT_TRUE(window->Timeline()->AtEnd());
+    EXPECT_FALSE(window->OutcomeText().isEmpty());
+    EXPECT_EQ(window->SeekSlider()->value(), window->Timeline()->Length());
+    // Play at the end starts again from the start; pause keeps the moment.
+    window->SetSpeed(MainWindow::Speed::Normal);
+    window->SetPlaying(true);
+    EXPECT_LE(window->Timeline()->Tick(), 1);
+    window->SetPlaying(false);
+    const std::int64_t paused = window->Timeline()->Tick();
+    QTest::qWait(250);
+    EXPECT_EQ(window->Timeline()->Tick(), paused);
 }
 
 TEST_F(ViewerTest, ExportsTheBattleAsAGif)
