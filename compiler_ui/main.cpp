@@ -2,18 +2,8 @@
 #include "compiler_ui/compiler_dialog.h"
 #include "shell/application.h"
 
-namespace wyrmeld {
-
-class CompilerApp final : public ShellApplication {
- public:
-  CompilerApp(int& argumentCount, char** arguments)
-      : ShellApplication(argumentCount, arguments, Program::Compiler) {}
-};
-
-}  // namespace wyrmeld
-
 int main(int argumentCount, char** arguments) {
-  wyrmeld::CompilerApp application(argumentCount, arguments);
+  wyrmeld::AppShell application(argumentCount, arguments, wyrmeld::Program::Compiler);
   wyrmeld::CompilerDialog dialog;
   return application.RunMainDialog(dialog);
 }

@@ -6,19 +6,19 @@
 
 namespace wyrmeld {
 
-ShellApplication::ShellApplication(int& argumentCount, char** arguments, Program program)
+AppShell::AppShell(int& argumentCount, char** arguments, Program program)
     : QApplication(argumentCount, arguments) {
   setApplicationName(ProgramName(program));
   setDesktopFileName(ExecutableName(program));
   setWindowIcon(MakeIcon(kProgramIcon, program));
-  // Dialogs are drawn in the button-face colour with the window-text colour for their text.
+  // The dialogs are panels of buttons and fields, so they take the button face as their ground
+  // rather than the platform's window colour; the text colour is left as the theme chose it.
   QPalette colours = palette();
   colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-  colours.setColor(QPalette::WindowText, colours.color(QPalette::WindowText));
   setPalette(colours);
 }
 
-int ShellApplication::RunMainDialog(QDialog& mainDialog) {
+int AppShell::RunMainDialog(QDialog& mainDialog) {
   mainDialog.exec();
   return 0;
 }

@@ -7,11 +7,11 @@
 
 namespace wyrmeld {
 
-// The application object of both programs: it sets the dialogs' look, runs the main dialog
+// The application frame of both programs: it sets the dialogs' look, runs the main dialog
 // modally and ends the program when the dialog closes, however it was ended.
-class ShellApplication : public QApplication {
+class AppShell : public QApplication {
  public:
-  ShellApplication(int& argumentCount, char** arguments, Program program);
+  AppShell(int& argumentCount, char** arguments, Program program);
 
   // Runs the main dialog modally; the result is the program's exit status.
   int RunMainDialog(QDialog& mainDialog);

@@ -25,7 +25,6 @@ public:
     // An unchanged position clears the moved flag and keeps the previous one.
     virtual void SetPosition(double x, double y);
     virtual void SetSize(double width, double height);
-    virtual int Reserved(int, int) { return 1; }
     // Plain getters: no figure has its own idea of where it is.
     DisplayPair Position() const { return position_; }
     DisplayPair PreviousPosition() const { return previousPosition_; }

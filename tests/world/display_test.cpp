@@ -154,7 +154,6 @@ TEST(DisplayObjectTest, SetPositionTracksMovesAndKeepsThePreviousPositionWhenUnc
     object.SetSize(8.0, 9.0);
     EXPECT_EQ(object.PreviousSize(), (DisplayPair{3.0, 4.0}));
     EXPECT_EQ(object.Size(), (DisplayPair{8.0, 9.0}));
-    EXPECT_EQ(object.Reserved(1, 2), 1);
 }
 
 // A figure that counts how often it is asked whether it is finished.

@@ -177,7 +177,7 @@ TEST(FileSelector, TypedTextIsNotASelection) {
 namespace wyrmeld {
 namespace {
 
-// A main dialog with nothing of its own: the shell's share of both windows.
+// A main dialog with nothing of its own: the application frame's share of both windows.
 class PlainDialog final : public MainDialog {
  public:
   PlainDialog() : MainDialog(Program::Compiler, 10, nullptr, nullptr) {}
