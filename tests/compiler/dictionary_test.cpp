@@ -9,7 +9,7 @@
 #include "tests/compiler/disassembly.h"
 #include "tests/compiler/test_support.h"
 
-namespace wyrmeld::test {
+namespace wyrmeld::test_support {
 namespace {
 
 Compiler FromText(std::string_view text)
@@ -192,4 +192,4 @@ TEST(Dictionary, ACopiedCompilerKeepsItsOwnTables)
 }
 
 }  // namespace
-}  // namespace wyrmeld::test
+}  // namespace wyrmeld::test_support

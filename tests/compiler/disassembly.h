@@ -10,7 +10,7 @@
 #include "compiler/compiler.h"
 #include "machine/instructions.h"
 
-namespace wyrmeld::test {
+namespace wyrmeld::test_support {
 
 // Reads a compiled program back as text, one instruction after another,
 // separated by "; ": "Load 2 A; Apply 13 1 2.0; Pop; Request 50; Jump 0".
@@ -139,4 +139,4 @@ inline std::string Disassemble(const Compiler& compiler)
     return Disassembler(compiler.Output(), compiler).Text();
 }
 
-}  // namespace wyrmeld::test
+}  // namespace wyrmeld::test_support

@@ -9,7 +9,7 @@
 #include "tests/compiler/disassembly.h"
 #include "tests/compiler/test_support.h"
 
-namespace wyrmeld::test {
+namespace wyrmeld::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -372,4 +372,4 @@ TEST(Messages, EveryMessageHasItsEnglishMeaning)
 }
 
 }  // namespace
-}  // namespace wyrmeld::test
+}  // namespace wyrmeld::test_support

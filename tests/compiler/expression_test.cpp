@@ -10,7 +10,7 @@
 #include "tests/compiler/disassembly.h"
 #include "tests/compiler/test_support.h"
 
-namespace wyrmeld::test {
+namespace wyrmeld::test_support {
 namespace {
 
 struct Case {
@@ -178,4 +178,4 @@ TEST(Expression, NewVariablesAreNumberedInOrderOfFirstUse)
 }
 
 }  // namespace
-}  // namespace wyrmeld::test
+}  // namespace wyrmeld::test_support

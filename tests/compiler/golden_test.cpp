@@ -12,7 +12,7 @@
 #include "tests/compiler/disassembly.h"
 #include "tests/support/files.h"
 
-namespace wyrmeld::test {
+namespace wyrmeld::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,4 +60,4 @@ TEST(GoldenPrograms, CompileToTheirExpectedListings)
 }
 
 }  // namespace
-}  // namespace wyrmeld::test
+}  // namespace wyrmeld::test_support

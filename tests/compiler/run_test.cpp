@@ -9,7 +9,7 @@
 #include "machine/control_parts.h"
 #include "tests/compiler/test_support.h"
 
-namespace wyrmeld::test {
+namespace wyrmeld::test_support {
 namespace {
 
 // Compiles "LET R = expression", runs it until the program has ended once,
@@ -72,4 +72,4 @@ TEST(CompiledExpressions, ComputeWithTheUsualPrecedence)
 }
 
 }  // namespace
-}  // namespace wyrmeld::test
+}  // namespace wyrmeld::test_support

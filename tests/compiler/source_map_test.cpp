@@ -17,7 +17,7 @@
 #include "tests/support/directories.h"
 #include "tests/support/files.h"
 
-namespace wyrmeld::test {
+namespace wyrmeld::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -214,4 +214,4 @@ TEST(SourceMap, TheFileBesideTheProgramNamesItsSourceFromItsOwnFolder)
 }
 
 }  // namespace
-}  // namespace wyrmeld::test
+}  // namespace wyrmeld::test_support

@@ -9,7 +9,7 @@
 #include "tests/compiler/disassembly.h"
 #include "tests/compiler/test_support.h"
 
-namespace wyrmeld::test {
+namespace wyrmeld::test_support {
 namespace {
 
 void PutWord(std::vector<std::uint8_t>& bytes, std::int32_t word)
@@ -277,4 +277,4 @@ TEST(Statement, NumbersFourAndSevenAreOrdinaryRequests)
 }
 
 }  // namespace
-}  // namespace wyrmeld::test
+}  // namespace wyrmeld::test_support

@@ -12,7 +12,7 @@
 #include "tests/support/directories.h"
 #include "tests/support/files.h"
 
-namespace wyrmeld::test {
+namespace wyrmeld::test_support {
 
 // A dictionary with a word for each construct, a few requests and two
 // functions (F: 200 and G: 201).
@@ -61,4 +61,4 @@ using test_support::ReadBytes;
 using test_support::WorkingDirectory;
 using test_support::WriteText;
 
-}  // namespace wyrmeld::test
+}  // namespace wyrmeld::test_support

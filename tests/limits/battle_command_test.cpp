@@ -15,7 +15,7 @@
 #include "machine/program_builder.h"
 #include "tests/limits/limits_support.h"
 
-namespace wyrmeld::limits {
+namespace wyrmeld::test_support {
 namespace {
 
 struct ToolRun {
@@ -99,4 +99,4 @@ TEST(BattleCommandLimits, AFloodOfTraceLinesKeepsTheToolsMemoryFlat)
 }
 
 }  // namespace
-}  // namespace wyrmeld::limits
+}  // namespace wyrmeld::test_support

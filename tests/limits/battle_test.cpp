@@ -16,7 +16,7 @@
 #include "tests/support/programs.h"
 #include "world/battle_driver.h"
 
-namespace wyrmeld::limits {
+namespace wyrmeld::test_support {
 namespace {
 
 const std::string kShippedConfiguration = WYRMELD_DATA_DIR "/World.Cfg";
@@ -38,7 +38,7 @@ std::vector<std::uint8_t> TraceFlood(int robot)
 std::vector<std::uint8_t> BusyProgram(int robot)
 {
     static constexpr double kArguments[] = {100.0, 45.0, -100.0, 1e9, 2147483648.0, 0.0, 360.5, -1e300, 1.0, 99.0, 7.0};
-    return test_programs::BusyProgram(robot, kArguments);
+    return test_support::BusyProgram(robot, kArguments);
 }
 
 std::vector<RobotProgram> FourOf(std::vector<std::uint8_t> (*make)(int))
@@ -156,4 +156,4 @@ TEST(BattleLimits, ConfigurationsAtTheEndsOfTheInt32RangeRunWithoutFault)
 }
 
 }  // namespace
-}  // namespace wyrmeld::limits
+}  // namespace wyrmeld::test_support

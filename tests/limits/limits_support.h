@@ -25,7 +25,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #endif
 
-namespace wyrmeld::limits {
+namespace wyrmeld::test_support {
 
 // Bytes of heap in use right now, freed blocks not counted (the sanitizer's
 // quarantine included).
@@ -78,4 +78,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace wyrmeld::limits
+}  // namespace wyrmeld::test_support

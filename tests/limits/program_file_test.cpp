@@ -14,7 +14,7 @@
 #include "tests/limits/limits_support.h"
 #include "world/world.h"
 
-namespace wyrmeld::limits {
+namespace wyrmeld::test_support {
 namespace {
 
 const std::string kShippedConfiguration = WYRMELD_DATA_DIR "/World.Cfg";
@@ -135,4 +135,4 @@ TEST(ProgramFileLimits, ARobotWhoseProgramCannotBeLoadedStaysOutAndUsesUpItsNumb
 }
 
 }  // namespace
-}  // namespace wyrmeld::limits
+}  // namespace wyrmeld::test_support

@@ -14,7 +14,7 @@
 #include "robot/parts.h"
 #include "tests/limits/limits_support.h"
 
-namespace wyrmeld::limits {
+namespace wyrmeld::test_support {
 namespace {
 
 const std::string kShippedDictionary = WYRMELD_DATA_DIR "/Tavrin10.GOD";
@@ -160,4 +160,4 @@ TEST(ReaderLimits, LargeConfigurationsReadAlikeFromAFileAndFromMemory)
 }
 
 }  // namespace
-}  // namespace wyrmeld::limits
+}  // namespace wyrmeld::test_support

@@ -14,7 +14,7 @@
 #include "compiler/messages.h"
 #include "tests/limits/limits_support.h"
 
-namespace wyrmeld::limits {
+namespace wyrmeld::test_support {
 namespace {
 
 constexpr std::string_view kDictionary =
@@ -253,4 +253,4 @@ TEST(SourceLimits, DirectoriesAreNeitherSourcesNorOutputsNorDictionaries)
 }
 
 }  // namespace
-}  // namespace wyrmeld::limits
+}  // namespace wyrmeld::test_support

@@ -15,8 +15,8 @@
 namespace wyrmeld {
 namespace {
 
-using testing_support::StepMany;
-using testing_support::Step;
+using test_support::StepMany;
+using test_support::Step;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -38,7 +38,7 @@ TEST(ControlParts, RunsTheThirtyTwoByteExample)
     ControlParts machine;
     ProgramBuilder program;
     program.Load(5.0).Store(3).Jump(0);
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     EXPECT_EQ(machine.Counter().upper, 31);
     EXPECT_TRUE(StepMany(machine, 3).empty());
     EXPECT_EQ(machine.Variable(3), 5.0);
@@ -50,7 +50,7 @@ TEST(ControlParts, JumpToItselfLoopsForeverWithoutRequests)
     ControlParts machine;
     ProgramBuilder program;
     program.Jump(0);
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     for (int step = 0; step < 1000; ++step) {
         ASSERT_EQ(Step(machine).code, 0);
         ASSERT_EQ(machine.Counter().value, 0);
@@ -89,7 +89,7 @@ TEST(ControlParts, JumpsTakeValidTargetsAndStayOnInvalidOnes)
         ControlParts machine;
         ProgramBuilder program;
         program.Op(test.opcode).Word(test.target).Word(0).Word(0).Word(0).Word(0);
-        testing_support::Load(machine, program);
+        test_support::Load(machine, program);
         machine.SetVariable(-1, test.accumulator);
         EXPECT_EQ(Step(machine).code, 0);
         EXPECT_EQ(machine.Counter().value, test.counter);
@@ -102,7 +102,7 @@ TEST(ControlParts, InvalidTargetWordIsReadAsTheNextOpcode)
     ControlParts machine;
     ProgramBuilder program;
     program.Jump(50).Jump(0);
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     machine.SetVariable(-1, 90.0);
     EXPECT_EQ(Step(machine).code, 0);
     EXPECT_EQ(machine.Counter().value, 4);
@@ -119,7 +119,7 @@ TEST(ControlParts, RunningOffTheEndIdlesOnceThenRestarts)
     ControlParts machine;
     ProgramBuilder program;
     program.Load(1.0).Apply(Operator::Add, 1.0);
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     Step(machine);
     Step(machine);
     EXPECT_EQ(machine.Accumulator(), 2.0);
@@ -148,7 +148,7 @@ TEST(ControlParts, EmptyImageAfterAProgramIdlesBackToZero)
     ControlParts machine;
     ProgramBuilder program;
     program.Load(1.0).Jump(0);
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     Step(machine);
     ASSERT_EQ(machine.LoadImage({}), 1);
     EXPECT_EQ(Step(machine).code, 0);
@@ -163,12 +163,12 @@ TEST(ControlParts, LoadingRestartsTheCounterAndKeepsVariables)
     machine.SetVariable(10200, 500);
     ProgramBuilder first;
     first.Load(3.0).Store(1).Jump(0);
-    testing_support::Load(machine, first);
+    test_support::Load(machine, first);
     Step(machine);
     Step(machine);
     ProgramBuilder second;
     second.LoadVariable(1).Jump(0);
-    testing_support::Load(machine, second);
+    test_support::Load(machine, second);
     EXPECT_EQ(machine.Counter().value, 0);
     EXPECT_EQ(machine.Counter().upper, 19);
     Step(machine);
@@ -189,7 +189,7 @@ TEST(ControlParts, NumberedVariables)
         .Store(-1)               // an ordinary variable numbered -1
         .Load(0.0)
         .LoadVariable(-1);
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     machine.SetVariable(-1, 9.0);
     Step(machine);
     EXPECT_EQ(machine.Accumulator(), 0.0);
@@ -224,7 +224,7 @@ TEST(ControlParts, ValueOfAnyOtherKindIsAConstant)
     ControlParts machine;
     ProgramBuilder program;
     program.Op(Opcode::Load).Word(7).Double(2.5).Op(Opcode::Load).Word(0).Double(-1.0);
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     Step(machine);
     EXPECT_EQ(machine.Accumulator(), 2.5);
     Step(machine);
@@ -253,7 +253,7 @@ TEST(ControlParts, RequestOpcodesCarryTheAccumulatorOrNothing)
         ControlParts machine;
         ProgramBuilder program;
         program.Word(word).Jump(0);
-        testing_support::Load(machine, program);
+        test_support::Load(machine, program);
         machine.SetVariable(-1, 42.5);
         const ProgramRequest request = Step(machine);
         ASSERT_EQ(machine.Counter().value, 4);
@@ -276,7 +276,7 @@ TEST(ControlParts, TraceCarriesItsLineAndTheAccumulator)
     ControlParts machine;
     ProgramBuilder program;
     program.Load(-2.25).Trace(17);
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     Step(machine);
     const ProgramRequest trace = Step(machine);
     EXPECT_EQ(trace.code, 400);
@@ -298,7 +298,7 @@ TEST(ControlParts, CallFrameRaisesTheFramesCodeWithTheAccumulator)
         machine.AddRobotEntry(2);
         ProgramBuilder program;
         program.Load(8.0).Push(kCallFrame, test.code).Load(33.0).Pop();
-        testing_support::Load(machine, program);
+        test_support::Load(machine, program);
         EXPECT_TRUE(StepMany(machine, 3).empty());
         const ProgramRequest call = Step(machine);
         EXPECT_EQ(call.code, test.code);
@@ -317,7 +317,7 @@ TEST(ControlParts, CallFrameOfCodeZeroRaisesNothing)
     ControlParts machine;
     ProgramBuilder program;
     program.Push(kCallFrame, 0).Pop();
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     EXPECT_TRUE(StepMany(machine, 2).empty());
     EXPECT_EQ(machine.Depth(), 0);
 }
@@ -328,7 +328,7 @@ TEST(ControlParts, RequestRoundTripThroughTheAccumulator)
     ControlParts machine;
     ProgramBuilder program;
     program.Call(RequestCode::BatteryLevel).Pop().Store(5);
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     EXPECT_EQ(Step(machine).code, 0);
     const ProgramRequest battery = Step(machine);
     EXPECT_EQ(battery.code, 100);
@@ -344,7 +344,7 @@ TEST(ControlParts, RequestFieldsAreResetEveryStep)
     machine.AddShellEntry("31");
     ProgramBuilder program;
     program.ShellScanItem(0).Trace(9).Jump(0);
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     ProgramRequest request;
     machine.Step(request);
     EXPECT_EQ(request.code, 4);
@@ -391,7 +391,7 @@ TEST(ControlParts, ScanLoopOverAnEmptyListRaisesNoEntryRequest)
     for (bool shells : {true, false}) {
         SCOPED_TRACE(shells);
         ControlParts machine;
-        testing_support::Load(machine, ScanLoop(shells));
+        test_support::Load(machine, ScanLoop(shells));
         EXPECT_EQ(Step(machine).code, 0);  // first
         EXPECT_EQ(Step(machine).code, 0);  // item: no entry, jumps to END
         const ProgramRequest end = Step(machine);
@@ -405,7 +405,7 @@ TEST(ControlParts, ShellScanLoopVisitsEveryEntryInOrder)
     ControlParts machine;
     for (const char* shell : {"12", "7", "30"})
         machine.AddShellEntry(shell);
-    testing_support::Load(machine, ScanLoop(true));
+    test_support::Load(machine, ScanLoop(true));
     const std::vector<ProgramRequest> requests = OnePass(machine);
     ASSERT_EQ(requests.size(), 7u);
     const char* expected[] = {"12", "7", "30"};
@@ -425,7 +425,7 @@ TEST(ControlParts, RobotScanLoopVisitsEveryEntryInOrder)
     ControlParts machine;
     for (int robot : {3, 1, -2})
         machine.AddRobotEntry(robot);
-    testing_support::Load(machine, ScanLoop(false));
+    test_support::Load(machine, ScanLoop(false));
     const std::vector<ProgramRequest> requests = OnePass(machine);
     ASSERT_EQ(requests.size(), 7u);
     const char* expected[] = {"3", "1", "-2"};
@@ -447,7 +447,7 @@ TEST(ControlParts, ScanListsAreRebuiltByClearing)
     machine.AddRobotEntry(4);
     machine.AddShellEntry("5");
     machine.ClearShellEntries();
-    testing_support::Load(machine, ScanLoop(false));
+    test_support::Load(machine, ScanLoop(false));
     const std::vector<ProgramRequest> robots = OnePass(machine);
     ASSERT_EQ(robots.size(), 3u);
     EXPECT_EQ(robots[0].name, "4");
@@ -462,7 +462,7 @@ TEST(ControlParts, ScanItemReadsTheCursorWithoutMovingIt)
     machine.AddShellEntry("2");
     ProgramBuilder program;
     program.ShellScanItem(0).ShellScanItem(0);
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     EXPECT_EQ(Step(machine).name, "2");
     EXPECT_EQ(Step(machine).name, "2");
 }
@@ -502,12 +502,12 @@ TEST(ControlParts, ScanJumpsToInvalidTargetsStayOnTheTargetWord)
             machine.AddRobotEntry(2);
             ProgramBuilder first;
             first.ShellScanFirst().RobotScanFirst();
-            testing_support::Load(machine, first);
+            test_support::Load(machine, first);
             StepMany(machine, 2);
         }
         ProgramBuilder program;
         program.Op(test.opcode).Word(-8).Jump(0);
-        testing_support::Load(machine, program);
+        test_support::Load(machine, program);
         Step(machine);
         EXPECT_EQ(machine.Counter().value, test.counter);
     }
@@ -519,7 +519,7 @@ TEST(ControlParts, ThirtyThirdPushIsIgnoredAfterItsOperands)
     ProgramBuilder program;
     for (int push = 0; push < 40; ++push)
         program.Load(push + 1.0).Push(kOperatorFrame, Operator::Add);
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     for (int push = 0; push < 32; ++push)
         StepMany(machine, 2);
     EXPECT_EQ(machine.Depth(), 32);
@@ -543,7 +543,7 @@ TEST(ControlParts, PopOnAnEmptyStackDoesNothing)
     ControlParts machine;
     ProgramBuilder program;
     program.Load(5.0).Pop().Pop().Push(kCallFrame, 100).Pop().Pop();
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     Step(machine);
     EXPECT_EQ(Step(machine).code, 0);
     EXPECT_EQ(Step(machine).code, 0);
@@ -562,7 +562,7 @@ TEST(ControlParts, TruncatedOperandsReadZerosAndTheCounterWraps)
     ControlParts machine;
     ProgramBuilder program;
     program.Op(Opcode::Load);
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     machine.SetVariable(-1, 3.0);
     Step(machine);
     EXPECT_EQ(machine.Accumulator(), std::bit_cast<double>(std::uint64_t{26}));
@@ -572,7 +572,7 @@ TEST(ControlParts, TruncatedOperandsReadZerosAndTheCounterWraps)
     ControlParts second;
     ProgramBuilder partial;
     partial.Op(Opcode::Load).Word(1);
-    testing_support::Load(second, partial);
+    test_support::Load(second, partial);
     second.SetVariable(-1, 3.0);
     Step(second);
     EXPECT_EQ(second.Accumulator(), 0.0);

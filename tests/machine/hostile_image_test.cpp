@@ -251,7 +251,7 @@ TEST(HostileImages, FortyPushesThenFortyPops)
         program.Push(push % 2 == 0 ? kCallFrame : kOperatorFrame, 100);
     for (int pop = 0; pop < 40; ++pop)
         program.Pop();
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     std::mt19937 random(3);
     Exercise(machine, random, 2000);
 }

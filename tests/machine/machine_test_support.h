@@ -8,7 +8,7 @@
 #include "machine/control_parts.h"
 #include "machine/program_builder.h"
 
-namespace wyrmeld::testing_support {
+namespace wyrmeld::test_support {
 
 // Loads the builder's program into the machine.
 inline void Load(ControlParts& machine, const ProgramBuilder& builder)
@@ -36,4 +36,4 @@ inline std::vector<ProgramRequest> StepMany(ControlParts& machine, int count)
     return requests;
 }
 
-}  // namespace wyrmeld::testing_support
+}  // namespace wyrmeld::test_support

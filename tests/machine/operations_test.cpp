@@ -11,7 +11,7 @@
 namespace wyrmeld {
 namespace {
 
-using testing_support::Step;
+using test_support::Step;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 const double kNaN = std::nan("");
@@ -132,7 +132,7 @@ TEST(ApplyOperation, FollowsTheApplyTable)
         ControlParts machine;
         ProgramBuilder program;
         program.Load(test.left).Apply(test.op, test.right).Jump(0);
-        testing_support::Load(machine, program);
+        test_support::Load(machine, program);
         Step(machine);
         Step(machine);
         ExpectSame(machine.Accumulator(), test.expected);
@@ -150,7 +150,7 @@ TEST(PopOperation, FollowsThePopTable)
         ControlParts machine;
         ProgramBuilder program;
         program.Load(test.left).Push(kOperatorFrame, test.op).Load(test.right).Pop();
-        testing_support::Load(machine, program);
+        test_support::Load(machine, program);
         for (int step = 0; step < 4; ++step)
             EXPECT_EQ(Step(machine).code, 0);
         ExpectSame(machine.Accumulator(), test.expected);
@@ -164,7 +164,7 @@ TEST(Operations, ApplyTakesItsRightSideFromAVariable)
     machine.SetVariable(4, 2.5);
     ProgramBuilder program;
     program.Load(10.0).ApplyVariable(Operator::Multiply, 4).ApplyVariable(Operator::Add, 99);
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     Step(machine);
     Step(machine);
     EXPECT_EQ(machine.Accumulator(), 25.0);
@@ -185,7 +185,7 @@ TEST(Operations, GroupFrameKeepsTheAccumulator)
         .Apply(Operator::Add, 5.0)
         .Pop()
         .Pop();
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     for (int step = 0; step < 7; ++step)
         EXPECT_EQ(Step(machine).code, 0);
     EXPECT_EQ(machine.Accumulator(), 27.0);
@@ -197,7 +197,7 @@ TEST(Operations, PushSavesTheAccumulatorAndClearsIt)
     ControlParts machine;
     ProgramBuilder program;
     program.Load(6.0).Push(2, Operator::Subtract);
-    testing_support::Load(machine, program);
+    test_support::Load(machine, program);
     Step(machine);
     Step(machine);
     EXPECT_EQ(machine.Accumulator(), 0.0);

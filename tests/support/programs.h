@@ -7,7 +7,7 @@
 
 #include "machine/program_builder.h"
 
-namespace wyrmeld::test_programs {
+namespace wyrmeld::test_support {
 
 // A program that raises every request the arena answers, its arguments
 // taken in turn from the given values (starting at the robot's number), then
@@ -32,4 +32,4 @@ inline std::vector<std::uint8_t> BusyProgram(int robot, std::span<const double> 
     return program.Bytes();
 }
 
-}  // namespace wyrmeld::test_programs
+}  // namespace wyrmeld::test_support

@@ -66,7 +66,7 @@ TEST(DialogUnits, PositionAndSizeConvertApart) {
 }
 
 TEST(DialogUnits, FontIsTheJapaneseGothicAtThePlatformsPixelSize) {
-  test::TestApplication();
+  test_support::TestApplication();
   const QFont font = DialogFont(9);
   ASSERT_FALSE(font.families().isEmpty());
   EXPECT_EQ(font.families().front(), QStringLiteral("ＭＳ ゴシック"));
@@ -84,7 +84,7 @@ TEST(DialogUnits, FontIsTheJapaneseGothicAtThePlatformsPixelSize) {
 }
 
 TEST(FileListing, MatchesTheExtensionWithoutRegardToCase) {
-  test::WorkingDirectory directory;
+  test_support::QtWorkingDirectory directory;
   for (const char* name : {"b.KVO", "a.kvo", "C.Kvo", "notes.txt", "x.dna", "kvo", "skvo", ".kvo", "y.kvo.bak"}) {
     directory.Write(QString::fromUtf8(name), "x");
   }
@@ -105,7 +105,7 @@ TEST(FileListing, SortsWithoutRegardToCaseAndPutsJapaneseAfterLatin) {
 }
 
 TEST(FileSelector, TellsBeforeItsListOpensAndRefillClearsTheSelection) {
-  test::TestApplication();
+  test_support::TestApplication();
   FileSelector selector;
   int dropDowns = 0;
   QObject::connect(&selector, &FileSelector::aboutToDropDown, [&] {
@@ -127,7 +127,7 @@ TEST(FileSelector, TellsBeforeItsListOpensAndRefillClearsTheSelection) {
 }
 
 TEST(FileSelector, RefillKeepsTheChoiceWhileItsNameIsListed) {
-  test::TestApplication();
+  test_support::TestApplication();
   struct Case {
     const char* name;
     bool editable;
@@ -157,7 +157,7 @@ TEST(FileSelector, RefillKeepsTheChoiceWhileItsNameIsListed) {
 }
 
 TEST(FileSelector, TypedTextIsNotASelection) {
-  test::TestApplication();
+  test_support::TestApplication();
   FileSelector selector;
   selector.MakeEditable();
   selector.Refill({QStringLiteral("robot.dna"), QStringLiteral("other.dna")});
@@ -187,7 +187,7 @@ class PlainDialog final : public MainDialog {
 };
 
 TEST(MainDialog, ASeparatorStandsBeforeTheAboutEntry) {
-  test::TestApplication();
+  test_support::TestApplication();
   PlainDialog dialog;
   dialog.show();
   const QList<QAction*> entries = dialog.actions();
@@ -198,7 +198,7 @@ TEST(MainDialog, ASeparatorStandsBeforeTheAboutEntry) {
 }
 
 TEST(MainDialog, SystemCommandsOpenTheAboutBoxOnlyForItsId) {
-  test::TestApplication();
+  test_support::TestApplication();
   PlainDialog dialog;
   struct Case {
     unsigned command;
@@ -209,7 +209,7 @@ TEST(MainDialog, SystemCommandsOpenTheAboutBoxOnlyForItsId) {
                         {0x10010, false}, {0x80000010u, false}, {0, false}};
   for (const Case& test : cases) {
     SCOPED_TRACE(test.command);
-    test::ModalCatcher catcher([](QWidget&) {});
+    test_support::ModalCatcher catcher([](QWidget&) {});
     EXPECT_EQ(dialog.OnSysCommand(test.command), test.opens);
     EXPECT_EQ(catcher.Caught(), test.opens);
   }
@@ -218,7 +218,7 @@ TEST(MainDialog, SystemCommandsOpenTheAboutBoxOnlyForItsId) {
 // Enter presses the push button that has the focus, as in any dialog, even when the dialog
 // has no default button; elsewhere it goes to the default button, if there is one.
 TEST(MainDialog, EnterPressesTheFocusedButton) {
-  test::TestApplication();
+  test_support::TestApplication();
   for (bool withDefault : {false, true}) {
     SCOPED_TRACE(withDefault);
     PlainDialog dialog;
@@ -251,7 +251,7 @@ TEST(MainDialog, EnterPressesTheFocusedButton) {
 }
 
 TEST(QtWindowTimers, StartReplacesAndStopEnds) {
-  test::TestApplication();
+  test_support::TestApplication();
   QtWindowTimers timers;
   EXPECT_FALSE(timers.IsRunning(1));
   EXPECT_EQ(timers.Start(1, 500), 1u);
@@ -265,7 +265,7 @@ TEST(QtWindowTimers, StartReplacesAndStopEnds) {
 }
 
 TEST(QtWindowTimers, DelayedStepRunsFromTheEventLoop) {
-  test::TestApplication();
+  test_support::TestApplication();
   QtWindowTimers timers;
   bool ran = false;
   timers.After(0, [&] { ran = true; });

@@ -21,12 +21,12 @@
 namespace wyrmeld {
 namespace {
 
-using test::FakeTimers;
+using test_support::FakeTimers;
 
 class CompilerDialogTest : public testing::Test {
  protected:
   void SetUp() override {
-    test::TestApplication();
+    test_support::TestApplication();
     directory.Copy(QStringLiteral(WYRMELD_DATA_DIR "/Tavrin10.GOD"), QStringLiteral("Tavrin10.GOD"));
     directory.Write(QStringLiteral("good.dna"), "FIRE 90\nTURN 45\n");
     directory.Write(QStringLiteral("bad.dna"), "FIRE 90\nFOO 1\n");
@@ -52,9 +52,9 @@ class CompilerDialogTest : public testing::Test {
     timers->Fire(CompilerDialog::kCompileTimer);
   }
 
-  QStringList Lines() const { return test::ListLines(*messages); }
+  QStringList Lines() const { return test_support::ListLines(*messages); }
 
-  test::WorkingDirectory directory;
+  test_support::QtWorkingDirectory directory;
   FakeTimers* timers = nullptr;
   std::unique_ptr<CompilerDialog> dialog;
   FileSelector* selector = nullptr;
@@ -66,7 +66,7 @@ TEST_F(CompilerDialogTest, SourceListIsSevenRowsWithAScrollBar) {
     directory.Write(QStringLiteral("robot%1.dna").arg(file), "");
   }
   dialog->show();
-  const test::OpenList list = test::OpenSelectorList(*selector);
+  const test_support::OpenList list = test_support::OpenSelectorList(*selector);
   ASSERT_GT(list.rowHeight, 0);
   EXPECT_GE(list.popup.top(), list.selector.bottom());
   EXPECT_LE(list.popup.bottom() - list.selector.top(), dialog->Units().Y(73) + 4);
@@ -86,7 +86,7 @@ TEST_F(CompilerDialogTest, LayoutInDialogUnits) {
   EXPECT_TRUE(selector->isEditable());
   EXPECT_EQ(selector->count(), 0);
 
-  test::ExpectWholeRows(*messages, units.Rect(5, 20, 190, 85));
+  test_support::ExpectWholeRows(*messages, units.Rect(5, 20, 190, 85));
   EXPECT_EQ(messages->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_FALSE(messages->isSortingEnabled());
 
@@ -132,7 +132,7 @@ TEST_F(CompilerDialogTest, ExitEscapeAndCloseEndTheDialog) {
     SCOPED_TRACE(test.name);
     dialog->show();
     ASSERT_TRUE(dialog->isVisible());
-    test::ModalCatcher noQuestion([](QWidget&) {});
+    test_support::ModalCatcher noQuestion([](QWidget&) {});
     test.end();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(noQuestion.Caught());
@@ -288,8 +288,8 @@ TEST_F(CompilerDialogTest, SuccessiveCompilesShowOnlyTheLastRun) {
 TEST_F(CompilerDialogTest, TimerShortageShowsTheMessageBoxAndCompilesNothing) {
   timers->failing[CompilerDialog::kCompileTimer] = true;
   Choose(QStringLiteral("good.dna"));
-  test::MessageBoxShown box;
-  const test::ModalCatcher catcher = test::CatchMessageBox(box);
+  test_support::MessageBoxShown box;
+  const test_support::ModalCatcher catcher = test_support::CatchMessageBox(box);
   dialog->OnCompile();
   ASSERT_TRUE(catcher.Caught());
   EXPECT_EQ(box.text, QStringLiteral("Not enough timers available for this window."));
@@ -309,7 +309,7 @@ TEST_F(CompilerDialogTest, AboutBoxFromTheMenuEntry) {
   EXPECT_TRUE(dialog->actions().contains(entry));
   EXPECT_EQ(dialog->contextMenuPolicy(), Qt::ActionsContextMenu);
   QString caption;
-  test::ModalCatcher catcher([&](QWidget& modal) { caption = modal.windowTitle(); });
+  test_support::ModalCatcher catcher([&](QWidget& modal) { caption = modal.windowTitle(); });
   entry->trigger();
   EXPECT_TRUE(catcher.Caught());
   EXPECT_EQ(caption, QStringLiteral("バージョン情報(Bexcal)"));
@@ -323,7 +323,7 @@ TEST_F(CompilerDialogTest, OnlyTheAboutCommandOpensTheBox) {
   const Case cases[] = {{16, true}, {16 | 0x7, true}, {0xF020, false}, {0xF060, false}, {32, false}};
   for (const Case& test : cases) {
     SCOPED_TRACE(test.command);
-    test::ModalCatcher catcher([](QWidget&) {});
+    test_support::ModalCatcher catcher([](QWidget&) {});
     EXPECT_EQ(dialog->OnSysCommand(test.command), test.opens);
     EXPECT_EQ(catcher.Caught(), test.opens);
   }

@@ -25,7 +25,7 @@
 namespace wyrmeld {
 namespace {
 
-using test::FakeTimers;
+using test_support::FakeTimers;
 
 constexpr unsigned kStartup = RuntimeDialog::kStartupTimer;
 constexpr unsigned kBattle = RuntimeDialog::kBattleTimer;
@@ -67,7 +67,7 @@ QByteArray GunnerProgram() {
 class RuntimeDialogTest : public testing::Test {
  protected:
   void SetUp() override {
-    test::TestApplication();
+    test_support::TestApplication();
     directory.Write(QStringLiteral("World.Cfg"), kConfiguration);
     directory.Write(QStringLiteral("idle.kvo"), IdleProgram());
     directory.Write(QStringLiteral("tracer.kvo"), TracerProgram());
@@ -115,7 +115,7 @@ class RuntimeDialogTest : public testing::Test {
     return picture.pixel(column, row);
   }
 
-  QStringList Lines() const { return test::ListLines(*messages); }
+  QStringList Lines() const { return test_support::ListLines(*messages); }
 
   Tank& Robot(int number) {
     Tank* robot = dialog->Driver()->GetWorld().FindRobot(number);
@@ -123,7 +123,7 @@ class RuntimeDialogTest : public testing::Test {
     return *robot;
   }
 
-  test::WorkingDirectory directory;
+  test_support::QtWorkingDirectory directory;
   FakeTimers* timers = nullptr;
   std::unique_ptr<RuntimeDialog> dialog;
   FileSelector* selectors[4] = {};
@@ -139,7 +139,7 @@ TEST_F(RuntimeDialogTest, EachSelectorListIsAboutThreeRowsWithAScrollBar) {
   const int listHeights[4] = {44, 44, 45, 45};
   for (int index = 0; index < 4; ++index) {
     SCOPED_TRACE(index);
-    const test::OpenList list = test::OpenSelectorList(*selectors[index]);
+    const test_support::OpenList list = test_support::OpenSelectorList(*selectors[index]);
     ASSERT_GT(list.rowHeight, 0);
     // A list under the selector, within the height the layout gives selector and list together.
     EXPECT_GE(list.popup.top(), list.selector.bottom());
@@ -196,7 +196,7 @@ TEST_F(RuntimeDialogTest, LayoutInDialogUnits) {
     EXPECT_EQ(icon->geometry().topLeft(), units.Rect(place.x, place.y, 1, 1).topLeft());
   }
 
-  test::ExpectWholeRows(*messages, units.Rect(5, 270, 271, 35));
+  test_support::ExpectWholeRows(*messages, units.Rect(5, 270, 271, 35));
   EXPECT_EQ(messages->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
   struct Button {
@@ -701,8 +701,8 @@ TEST_F(RuntimeDialogTest, AListClosedWithoutAChoiceKeepsTheChosenRobot) {
 TEST_F(RuntimeDialogTest, StartupTimerShortageShowsTheMessageBox) {
   Choose(1, QStringLiteral("idle.kvo"));
   timers->failing[kStartup] = true;
-  test::MessageBoxShown box;
-  const test::ModalCatcher catcher = test::CatchMessageBox(box);
+  test_support::MessageBoxShown box;
+  const test_support::ModalCatcher catcher = test_support::CatchMessageBox(box);
   dialog->OnStart();
   ASSERT_TRUE(catcher.Caught());
   EXPECT_EQ(box.text, QStringLiteral("Not enough timers available for this window."));
@@ -719,7 +719,7 @@ TEST_F(RuntimeDialogTest, BattleTimerShortageIsNotReported) {
   Choose(3, QStringLiteral("idle.kvo"));
   timers->failing[kBattle] = true;
   dialog->OnStart();
-  test::ModalCatcher catcher([](QWidget&) {});
+  test_support::ModalCatcher catcher([](QWidget&) {});
   for (int event = 0; event < 4; ++event) {
     timers->FireAndWait(kStartup);
   }
@@ -751,7 +751,7 @@ TEST_F(RuntimeDialogTest, AboutBoxFromTheVersionButtonAndTheMenuEntry) {
   for (const auto& open : openers) {
     QString caption;
     QWidget* owner = nullptr;
-    test::ModalCatcher catcher([&](QWidget& modal) {
+    test_support::ModalCatcher catcher([&](QWidget& modal) {
       caption = modal.windowTitle();
       owner = modal.parentWidget();
     });
@@ -767,7 +767,7 @@ TEST_F(RuntimeDialogTest, TheBattleGoesOnBehindTheAboutBox) {
   Choose(3, QStringLiteral("idle.kvo"));
   dialog->OnStart();
   std::int64_t eventsInside = 0;
-  test::ModalCatcher catcher([&](QWidget&) {
+  test_support::ModalCatcher catcher([&](QWidget&) {
     timers->FireAndWait(kStartup);
     eventsInside = dialog->Driver()->EventsRun();
   });

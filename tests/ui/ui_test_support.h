@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace wyrmeld::test {
+namespace wyrmeld::test_support {
 
 // The one application object of a test program, made on first use so that listing the tests
 // needs no window system. It is never destroyed: Qt's test input devices must not outlive it
@@ -166,7 +166,7 @@ inline QStringList ListLines(const QListWidget& list) {
 
 // A fresh working directory for one test, with its paths in Qt's strings; the previous one
 // comes back at the end.
-class WorkingDirectory {
+class QtWorkingDirectory {
  public:
   QString Path() const { return QString::fromStdString(directory.Path().string()); }
   QString FilePath(const QString& name) const { return QDir(Path()).filePath(name); }
@@ -231,4 +231,4 @@ inline ModalCatcher CatchMessageBox(MessageBoxShown& shown) {
   });
 }
 
-}  // namespace wyrmeld::test
+}  // namespace wyrmeld::test_support

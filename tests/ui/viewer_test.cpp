@@ -31,7 +31,7 @@ class ViewerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::TestApplication();
+        test_support::TestApplication();
         // Recent files go to a settings folder of the test's own.
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("WyrmeldTest"));

@@ -14,10 +14,10 @@
 namespace wyrmeld {
 namespace {
 
-using world_testing::FixtureConfig;
-using world_testing::IdleProgram;
-using world_testing::Names;
-using world_testing::RecordingContext;
+using test_support::FixtureConfig;
+using test_support::IdleProgram;
+using test_support::Names;
+using test_support::RecordingContext;
 
 std::string TimerName(BattleTimer timer)
 {

@@ -10,10 +10,10 @@
 namespace wyrmeld {
 namespace {
 
-using world_testing::AddEmptySlot;
-using world_testing::AddProgram;
-using world_testing::IdleProgram;
-using world_testing::Place;
+using test_support::AddEmptySlot;
+using test_support::AddProgram;
+using test_support::IdleProgram;
+using test_support::Place;
 
 TEST(BattleRecordTest, WritesOneLineWithEveryKeyInItsPlace)
 {

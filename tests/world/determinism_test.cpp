@@ -25,9 +25,9 @@ RecordDigest RunHunters()
 {
     BattleHooks hooks;
     BattleDriver driver(hooks);
-    const std::vector<std::uint8_t> hunter = world_testing::HunterProgram().Bytes();
+    const std::vector<std::uint8_t> hunter = test_support::HunterProgram().Bytes();
     const std::vector<RobotProgram> slots(4, RobotProgram{"hunter.kvo", hunter});
-    driver.Start(world_testing::FixtureConfig(), slots);
+    driver.Start(test_support::FixtureConfig(), slots);
     RecordDigest digest;
     std::string line;
     while (driver.Running() != BattleTimer::None && digest.lines < 100000) {

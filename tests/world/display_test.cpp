@@ -11,7 +11,7 @@
 namespace wyrmeld {
 namespace {
 
-using world_testing::RecordingContext;
+using test_support::RecordingContext;
 
 std::string Fill(int x, int y, int half, Colour colour)
 {

@@ -17,7 +17,7 @@ TEST(FixtureFilesTest, HoldTheirProgramsBytes)
 {
     const std::filesystem::path directory = std::filesystem::path(WYRMELD_TEST_DATA_DIR) / "world";
     const bool update = std::getenv("WYRMELD_UPDATE_FIXTURES") != nullptr;
-    for (const world_testing::FixtureFile& fixture : world_testing::FixtureFiles()) {
+    for (const test_support::FixtureFile& fixture : test_support::FixtureFiles()) {
         SCOPED_TRACE(fixture.name);
         const std::filesystem::path path = directory / fixture.name;
         if (update) {

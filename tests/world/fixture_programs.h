@@ -5,7 +5,7 @@
 
 #include "machine/program_builder.h"
 
-namespace wyrmeld::world_testing {
+namespace wyrmeld::test_support {
 
 // Robot programs kept as .kvo files in tests/data/world/ for the tool's
 // tests; fixture_files_test checks that the files still hold these bytes.
@@ -56,4 +56,4 @@ inline std::vector<FixtureFile> FixtureFiles()
     return {{"shooter.kvo", ShooterProgram()}, {"talker.kvo", TalkerProgram()}, {"hunter.kvo", HunterProgram()}};
 }
 
-}  // namespace wyrmeld::world_testing
+}  // namespace wyrmeld::test_support

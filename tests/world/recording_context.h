@@ -5,7 +5,7 @@
 
 #include "world/drawing_context.h"
 
-namespace wyrmeld::world_testing {
+namespace wyrmeld::test_support {
 
 // One primitive call as a readable line, so that a test compares what would
 // be drawn with one EXPECT_EQ on a list of texts.
@@ -58,4 +58,4 @@ private:
     }
 };
 
-}  // namespace wyrmeld::world_testing
+}  // namespace wyrmeld::test_support

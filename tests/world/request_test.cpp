@@ -12,12 +12,12 @@
 namespace wyrmeld {
 namespace {
 
-using world_testing::AddEmptySlot;
-using world_testing::AddProgram;
-using world_testing::IdleProgram;
-using world_testing::Names;
-using world_testing::Place;
-using world_testing::StepPrograms;
+using test_support::AddEmptySlot;
+using test_support::AddProgram;
+using test_support::IdleProgram;
+using test_support::Names;
+using test_support::Place;
+using test_support::StepPrograms;
 
 namespace var = arena_variable;
 

@@ -12,7 +12,7 @@
 namespace wyrmeld {
 namespace {
 
-using world_testing::Names;
+using test_support::Names;
 
 // A 15 by 15 robot body centred at (x, y).
 BoundingBox Body(double x, double y)

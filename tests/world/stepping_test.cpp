@@ -41,12 +41,12 @@ std::vector<std::uint8_t> CompiledSample(const std::string& name)
 // four of the shipped samples with the shipped parts (scans, turns, traces).
 std::vector<Battle> Battles()
 {
-    const std::vector<std::uint8_t> hunter = world_testing::HunterProgram().Bytes();
+    const std::vector<std::uint8_t> hunter = test_support::HunterProgram().Bytes();
     std::vector<RobotProgram> samples;
     for (const char* name : {"chaser", "dodger", "wallrunner", "turret"})
         samples.push_back(RobotProgram{std::string(name) + ".kvo", CompiledSample(name)});
     return {
-        {"hunters", std::vector<RobotProgram>(4, RobotProgram{"hunter.kvo", hunter}), world_testing::FixtureConfig()},
+        {"hunters", std::vector<RobotProgram>(4, RobotProgram{"hunter.kvo", hunter}), test_support::FixtureConfig()},
         {"samples", samples, (fs::path(WYRMELD_DATA_DIR) / "World.Cfg").string()},
     };
 }
@@ -124,12 +124,12 @@ TEST(Stepping, RoundsAndMachineStepsGiveTheRecordOfWholeEvents)
 
 TEST(Stepping, EachRoundStepsEveryRobotOnceInRosterOrder)
 {
-    const std::vector<std::uint8_t> hunter = world_testing::HunterProgram().Bytes();
+    const std::vector<std::uint8_t> hunter = test_support::HunterProgram().Bytes();
     // Robot 2's seat is empty: the roster holds 1, 3 and 4.
     const std::vector<RobotProgram> slots = {{"a", hunter}, {}, {"c", hunter}, {"d", hunter}};
     BattleHooks hooks;
     BattleDriver driver(hooks);
-    driver.Start(world_testing::FixtureConfig(), slots);
+    driver.Start(test_support::FixtureConfig(), slots);
     // Start-up events have no program steps: each call runs one whole.
     for (int event = 1; event <= BattleDriver::kStartupEvents; ++event) {
         const MachineStep step = driver.StepMachine();
@@ -176,10 +176,10 @@ TEST(Stepping, AStepReportsTheRequestItRaisedAndItsAnswer)
     asker.Request(RequestCode::BatteryLevel).Load(0.0).Request(RequestCode::RobotScan);
     asker.Label("idle").Jump("idle");
     const std::vector<RobotProgram> slots = {{"asker", asker.Bytes()},
-                                             {"idle", world_testing::IdleProgram().Bytes()}};
+                                             {"idle", test_support::IdleProgram().Bytes()}};
     BattleHooks hooks;
     BattleDriver driver(hooks);
-    driver.Start(world_testing::FixtureConfig(), slots);
+    driver.Start(test_support::FixtureConfig(), slots);
     while (driver.Running() == BattleTimer::Startup)
         driver.RunNextEvent();
     const Tank& robot = *driver.GetWorld().roster.Data()->get();
@@ -272,10 +272,10 @@ TEST(Snapshot, ARestoredBattleGoesOnExactlyAsTheOriginal)
 
 TEST(Snapshot, RestoringKeepsTheLastEventReport)
 {
-    const std::vector<std::uint8_t> hunter = world_testing::HunterProgram().Bytes();
+    const std::vector<std::uint8_t> hunter = test_support::HunterProgram().Bytes();
     BattleHooks hooks;
     BattleDriver driver(hooks);
-    driver.Start(world_testing::FixtureConfig(), std::vector<RobotProgram>(4, RobotProgram{"h", hunter}));
+    driver.Start(test_support::FixtureConfig(), std::vector<RobotProgram>(4, RobotProgram{"h", hunter}));
     // Run until an event destroys a robot, so the report has a list to show.
     while (driver.Running() != BattleTimer::None && driver.RunNextEvent().destroyed.empty()) {
     }

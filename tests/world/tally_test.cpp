@@ -16,10 +16,10 @@
 namespace wyrmeld {
 namespace {
 
-using world_testing::AddProgram;
-using world_testing::FixtureConfig;
-using world_testing::IdleProgram;
-using world_testing::Place;
+using test_support::AddProgram;
+using test_support::FixtureConfig;
+using test_support::IdleProgram;
+using test_support::Place;
 
 struct Shot {
     std::int32_t owner;

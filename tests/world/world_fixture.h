@@ -7,7 +7,7 @@
 #include "robot/tank.h"
 #include "world/world.h"
 
-namespace wyrmeld::world_testing {
+namespace wyrmeld::test_support {
 
 // The parts of every test robot (tests/data/world/World.Cfg).
 inline std::string FixtureConfig() { return WYRMELD_TEST_DATA_DIR "/world/World.Cfg"; }
@@ -55,4 +55,4 @@ std::vector<std::string> Names(const CursorList<T>& list)
     return names;
 }
 
-}  // namespace wyrmeld::world_testing
+}  // namespace wyrmeld::test_support
