@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -228,7 +229,8 @@ void CatchInterrupt()
 
 std::string Duration(double seconds)
 {
-    const long long whole = static_cast<long long>(seconds + 0.5);
+    // A rate not yet measured can make the estimate infinite or NaN: show none rather than cast it.
+    const long long whole = seconds > 0 && seconds < 1e12 ? std::llround(seconds) : 0;
     char text[32];
     if (whole >= 3600)
         std::snprintf(text, sizeof text, "%lldh%02lldm", whole / 3600, whole / 60 % 60);
