@@ -132,6 +132,22 @@ private:
     Result CompileRequest(std::int32_t number, std::string_view argument);
     Result CompileExpression(std::string_view text);
 
+    // Where an expression walk stands: whether a value is held, and how many
+    // groups and calls are open.
+    struct ExpressionWalk {
+        bool holding = false;
+        std::size_t level = 0;
+    };
+    void CloseGroup(ExpressionWalk& walk);
+    Result CompileSign(ExpressionWalk& walk, const std::string& word, std::int32_t code);
+    void CloseTighterOperators(const ExpressionWalk& walk, std::int32_t precedence);
+    void SaveBeforeTighterOperator(ExpressionWalk& walk, std::int32_t code, std::int32_t precedence);
+    void OpenGroup(ExpressionWalk& walk);
+    Result CompileCall(ExpressionWalk& walk, const std::string& word, std::int32_t code, std::int32_t precedence);
+    void CompileOperand(ExpressionWalk& walk, const std::string& word, std::int32_t code);
+    Result CompileOperatorAndWord(ExpressionWalk& walk, const std::string& word, std::int32_t code);
+    Result FinishExpression(const ExpressionWalk& walk);
+
     void Emit(std::int32_t word);
     void EmitConstant(double value);
     void EmitOperand(std::int32_t kind, std::string_view word, double number);

@@ -58,119 +58,175 @@ void Compiler::OpenLevel(std::size_t& level)
     pending_[level].clear();
 }
 
+// ")": combine with the values saved in the group, then with the one saved
+// before it; the word after ")" is not used.
+void Compiler::CloseGroup(ExpressionWalk& walk)
+{
+    for (std::size_t i = 0; i < pending_[walk.level].size(); ++i)
+        Emit(Code(Opcode::Pop));
+    pending_[walk.level].clear();
+    if (walk.level > 0) {
+        Emit(Code(Opcode::Pop));
+        --walk.level;
+    }
+    walk.holding = true;
+}
+
+// "-5" or "+5" with no value before the sign: a signed number; any other
+// operator without a value before it is an error.
+Compiler::Result Compiler::CompileSign(ExpressionWalk& walk, const std::string& word, std::int32_t code)
+{
+    Tokenizer& tokens = expression_;
+    if (!IsSignedNumber(tokens)) {
+        Report(lineNumber_, message::kNoValueBeforeOperator, OperatorRunNote(tokens));
+        return Result::Failure;
+    }
+    const double value = NumberValue(word);
+    Emit(Code(Opcode::Load));
+    EmitOperand(kNumberToken, word, code == Code(Operator::Subtract) ? -value : value);
+    walk.holding = true;
+    return Result::Success;
+}
+
+// "a * b + c": at "+", combine with every saved value whose operator binds at
+// least as tightly.
+void Compiler::CloseTighterOperators(const ExpressionWalk& walk, std::int32_t precedence)
+{
+    std::vector<std::int32_t>& pushes = pending_[walk.level];
+    while (!pushes.empty() && pushes.back() >= precedence) {
+        Emit(Code(Opcode::Pop));
+        pushes.pop_back();
+    }
+}
+
+// "a + b * c": the next operator binds more tightly, so save the value so far
+// with this one.
+void Compiler::SaveBeforeTighterOperator(ExpressionWalk& walk, std::int32_t code, std::int32_t precedence)
+{
+    Emit(Code(Opcode::Push));
+    Emit(kOperatorFrame);
+    Emit(code);
+    walk.holding = false;
+    pending_[walk.level].push_back(precedence);
+}
+
+// "a + (b)": save the value so far with the operator before the "("; a
+// call's own "(" saves nothing here.
+void Compiler::OpenGroup(ExpressionWalk& walk)
+{
+    Tokenizer& tokens = expression_;
+    tokens.Previous();
+    const std::int32_t previousKind = TokenKind(tokens.Token());
+    const std::int32_t previousCode = TranslationCode(tokens);
+    tokens.Next();
+    if (previousKind == kFunctionToken)
+        return;
+    Emit(Code(Opcode::Push));
+    Emit(previousKind);
+    Emit(previousCode);
+    OpenLevel(walk.level);
+    walk.holding = false;
+}
+
+// "NAME:(": save the value so far with the operator before the call, then
+// open the call's level.
+Compiler::Result Compiler::CompileCall(ExpressionWalk& walk, const std::string& word, std::int32_t code,
+                                       std::int32_t precedence)
+{
+    const CommandEntry* function = FindFunction(word);
+    if (function == nullptr) {
+        Report(lineNumber_, message::kUndefinedCommand, word);
+        return Result::Failure;
+    }
+    if (walk.holding) {
+        Emit(Code(Opcode::Push));
+        Emit(static_cast<std::int32_t>(ValueKind::Constant));
+        Emit(code);
+        pending_[walk.level].push_back(precedence);
+    }
+    Emit(Code(Opcode::Push));
+    Emit(kCallFrame);
+    Emit(function->number);
+    OpenLevel(walk.level);
+    walk.holding = false;
+    return Result::Success;
+}
+
+// "5" or "x": the first value of a level is loaded, a later one combined with
+// the value so far by the operator before it.
+void Compiler::CompileOperand(ExpressionWalk& walk, const std::string& word, std::int32_t code)
+{
+    if (walk.holding) {
+        Emit(Code(Opcode::Apply));
+        Emit(code);
+    } else {
+        Emit(Code(Opcode::Load));
+        walk.holding = true;
+    }
+    EmitOperand(TokenKind(word), word, NumberValue(word));
+}
+
+// operator word: the operator before a word, then the word itself (a number,
+// a variable, a call or nothing).
+Compiler::Result Compiler::CompileOperatorAndWord(ExpressionWalk& walk, const std::string& word, std::int32_t code)
+{
+    Tokenizer& tokens = expression_;
+    const std::int32_t precedence = Precedence(code);
+    if (IsBinaryOperator(code))
+        CloseTighterOperators(walk, precedence);
+    if (const std::int32_t next = NextPrecedence(tokens); next != kNoPrecedence && precedence < next)
+        SaveBeforeTighterOperator(walk, code, precedence);
+    if (code == Code(Operator::OpenGroup) && tokens.Index() > 0)
+        OpenGroup(walk);
+
+    switch (TokenKind(word)) {
+    case kFunctionToken:
+        return CompileCall(walk, word, code, precedence);
+    case kNumberToken:
+    case kVariableToken:
+        CompileOperand(walk, word, code);
+        break;
+    default:
+        break;
+    }
+    return Result::Success;
+}
+
 // operand { operator operand }, with groups ( ... ) and calls NAME:( ... )
 Compiler::Result Compiler::CompileExpression(std::string_view text)
 {
     Tokenizer& tokens = expression_;
     tokens.SetText(text);
-    bool holding = false;
-    std::size_t level = 0;
+    ExpressionWalk walk;
     if (pending_.empty())
         pending_.resize(1);
     pending_[0].clear();
 
     do {
         const std::string& word = tokens.Token();
-        std::int32_t code = OperatorCode(tokens);
-
-        if (code == Code(Operator::CloseGroup)) {
-            for (std::size_t i = 0; i < pending_[level].size(); ++i)
-                Emit(Code(Opcode::Pop));
-            pending_[level].clear();
-            if (level > 0) {
-                Emit(Code(Opcode::Pop));
-                --level;
-            }
-            // The word after ")" is not used.
-            holding = true;
-            continue;
-        }
-
-        if (IsBinaryOperator(code) && HasNoValueBefore(tokens)) {
-            if (!IsSignedNumber(tokens)) {
-                Report(lineNumber_, message::kNoValueBeforeOperator, OperatorRunNote(tokens));
-                return Result::Failure;
-            }
-            // A sign: the token is a number without an operator before it.
-            const double value = NumberValue(word);
-            Emit(Code(Opcode::Load));
-            EmitOperand(kNumberToken, word, code == Code(Operator::Subtract) ? -value : value);
-            holding = true;
-            continue;
-        }
-
-        const std::int32_t precedence = Precedence(code);
-        // Close: combine with every pending value whose operator binds at least as tightly.
-        if (IsBinaryOperator(code)) {
-            std::vector<std::int32_t>& pushes = pending_[level];
-            while (!pushes.empty() && pushes.back() >= precedence) {
-                Emit(Code(Opcode::Pop));
-                pushes.pop_back();
-            }
-        }
-        // Open: the next operator binds more tightly, so save the value so far.
-        if (const std::int32_t next = NextPrecedence(tokens); next != kNoPrecedence && precedence < next) {
-            Emit(Code(Opcode::Push));
-            Emit(kOperatorFrame);
-            Emit(code);
-            holding = false;
-            pending_[level].push_back(precedence);
-        }
-        // Group: save the value so far with the operator before the "(".
-        if (code == Code(Operator::OpenGroup) && tokens.Index() > 0) {
-            tokens.Previous();
-            const std::int32_t previousKind = TokenKind(tokens.Token());
-            const std::int32_t previousCode = TranslationCode(tokens);
-            tokens.Next();
-            if (previousKind != kFunctionToken) {
-                Emit(Code(Opcode::Push));
-                Emit(previousKind);
-                Emit(previousCode);
-                OpenLevel(level);
-                holding = false;
-            }
-        }
-
-        switch (TokenKind(word)) {
-        case kFunctionToken: {
-            const CommandEntry* function = FindFunction(word);
-            if (function == nullptr) {
-                Report(lineNumber_, message::kUndefinedCommand, word);
-                return Result::Failure;
-            }
-            if (holding) {
-                Emit(Code(Opcode::Push));
-                Emit(static_cast<std::int32_t>(ValueKind::Constant));
-                Emit(code);
-                pending_[level].push_back(precedence);
-            }
-            Emit(Code(Opcode::Push));
-            Emit(kCallFrame);
-            Emit(function->number);
-            OpenLevel(level);
-            holding = false;
-            break;
-        }
-        case kNumberToken:
-        case kVariableToken:
-            if (holding) {
-                Emit(Code(Opcode::Apply));
-                Emit(code);
-            } else {
-                Emit(Code(Opcode::Load));
-                holding = true;
-            }
-            EmitOperand(TokenKind(word), word, NumberValue(word));
-            break;
-        default:
-            break;
-        }
+        const std::int32_t code = OperatorCode(tokens);
+        Result result = Result::Success;
+        if (code == Code(Operator::CloseGroup))
+            CloseGroup(walk);
+        else if (IsBinaryOperator(code) && HasNoValueBefore(tokens))
+            result = CompileSign(walk, word, code);
+        else
+            result = CompileOperatorAndWord(walk, word, code);
+        if (result == Result::Failure)
+            return Result::Failure;
     } while (tokens.Next() > 0);
 
+    return FinishExpression(walk);
+}
+
+// The end of the text: combine with every value still saved; a group or call
+// left open is an error.
+Compiler::Result Compiler::FinishExpression(const ExpressionWalk& walk)
+{
     for (std::size_t i = 0; i < pending_[0].size(); ++i)
         Emit(Code(Opcode::Pop));
     pending_[0].clear();
-    if (level > 0) {
+    if (walk.level > 0) {
         Report(lineNumber_, message::kNoMatchingParenthesis, "");
         return Result::Failure;
     }
