@@ -160,6 +160,34 @@ std::string Compiler::OutputFileName(std::string_view sourceFileName)
     return name.Token() + ".kvo";
 }
 
+namespace {
+
+template <typename Pass>
+int RunTwoPasses(Compiler& compiler, Pass pass)
+{
+    compiler.KeepDiagnostics(false);
+    pass();
+    compiler.KeepDiagnostics(true);
+    return pass();
+}
+
+}  // namespace
+
+int Compiler::CompileTwice(const std::string& sourceName)
+{
+    return RunTwoPasses(*this, [&] { return Compile(sourceName); });
+}
+
+int Compiler::CompileToMemoryTwice(const std::string& sourcePath)
+{
+    return RunTwoPasses(*this, [&] { return CompileToMemory(sourcePath); });
+}
+
+int Compiler::CompileTextTwice(std::string_view sourceText)
+{
+    return RunTwoPasses(*this, [&] { return CompileText(sourceText); });
+}
+
 void Compiler::StartPass()
 {
     diagnostics_.Clear();
@@ -399,11 +427,8 @@ std::optional<std::string> Compiler::FindUnresolvedLabel() const
 CompileResult CompileSource(const std::string& sourcePath, const std::string& dictionaryPath)
 {
     Compiler compiler(dictionaryPath);
-    compiler.KeepDiagnostics(false);
-    compiler.CompileToMemory(sourcePath);
-    compiler.KeepDiagnostics(true);
     CompileResult result;
-    result.status = compiler.CompileToMemory(sourcePath);
+    result.status = compiler.CompileToMemoryTwice(sourcePath);
     result.program = compiler.Output();
     result.lines = compiler.Diagnostics().Lines();
     result.diagnostics = compiler.DiagnosticRecords();
@@ -414,11 +439,8 @@ CompileResult CompileSource(const std::string& sourcePath, const std::string& di
 CompileResult CompileSourceText(std::string_view sourceText, std::string_view dictionaryText)
 {
     Compiler compiler(Compiler::DictionaryText{dictionaryText});
-    compiler.KeepDiagnostics(false);
-    compiler.CompileText(sourceText);
-    compiler.KeepDiagnostics(true);
     CompileResult result;
-    result.status = compiler.CompileText(sourceText);
+    result.status = compiler.CompileTextTwice(sourceText);
     result.map = MakeSourceMap(compiler, {});
     result.program = compiler.TakeOutput();
     result.lines = compiler.Diagnostics().Lines();

@@ -65,6 +65,15 @@ public:
     // One pass over source text held in memory; writes no file.
     int CompileText(std::string_view sourceText);
 
+    // The two passes of a compile, as the window runs them: the first learns
+    // the labels and variables and keeps nothing it reports (the second
+    // reports it all again from the start), the second writes the program.
+    // The result is the second pass's. Each writes where its one-pass
+    // namesake above writes.
+    int CompileTwice(const std::string& sourceName);
+    int CompileToMemoryTwice(const std::string& sourcePath);
+    int CompileTextTwice(std::string_view sourceText);
+
     // Whether passes keep what they report (on by default). The first of two
     // passes may turn it off: the second pass empties its diagnostics before
     // it starts, and a source with millions of variables would otherwise hold

@@ -77,8 +77,7 @@ void CompilerDialog::OnTimer(unsigned) {
   {
     Compiler compiler;
     messageList->clear();
-    compiler.Compile(sourceName);
-    compiler.Compile(sourceName);
+    compiler.CompileTwice(sourceName);
     DiagnosticList& diagnostics = compiler.Diagnostics();
     diagnostics.First();
     while (const std::string* line = diagnostics.Current()) {

@@ -278,8 +278,7 @@ void LanguageServer::Update(const std::string& uri, std::string text)
 
     // Two passes, as the compiler window runs them.
     Compiler compiler = dictionary_;
-    compiler.CompileText(document.text);
-    compiler.CompileText(document.text);
+    compiler.CompileTextTwice(document.text);
     document.outline = OutlineSource(document.text, dictionary_);
     document.analysed = true;
     const std::vector<Warning> warnings =
