@@ -237,6 +237,32 @@ TEST(Passes, OnlyTheFirstPassReportsNewVariables)
     EXPECT_TRUE(compiler.DiagnosticRecords().empty());
 }
 
+// The two-pass call gives what two plain passes give: the second pass's
+// bytes, status and diagnostics (a forward jump resolved, no first-pass
+// variable notices), and leaves the compiler keeping what later passes report.
+TEST(Passes, TheTwoPassCallIsTwoPlainPasses)
+{
+    const std::string sources[] = {
+        "JUMP LATER\nLET A = B\nLATER:\nFIRE A\n",
+        "FIRE Q\nFOO\n",
+        "IF A > 1\nFIRE A\n",
+    };
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        Compiler byHand = TestCompiler();
+        byHand.CompileText(source);
+        const int status = byHand.CompileText(source);
+        Compiler together = TestCompiler();
+        EXPECT_EQ(together.CompileTextTwice(source), status);
+        EXPECT_EQ(together.Output(), byHand.Output());
+        EXPECT_EQ(Lines(together), Lines(byHand));
+    }
+    Compiler compiler = TestCompiler();
+    EXPECT_EQ(compiler.CompileTextTwice("FIRE 1\n"), 1);
+    compiler.CompileText("FIRE NEWNAME\n");
+    EXPECT_EQ(Lines(compiler), DiagnosticLines(1, message::kVariableDefined, "NEWNAME"));
+}
+
 TEST(Passes, APassThatStoppedEarlyReportsTheLaterVariablesInTheNextPass)
 {
     Compiler compiler = TestCompiler();

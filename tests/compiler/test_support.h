@@ -42,8 +42,7 @@ inline Compiler TestCompiler()
 // Both passes over the text, as the window runs them; the second pass's result.
 inline int CompileTwice(Compiler& compiler, std::string_view source)
 {
-    compiler.CompileText(source);
-    return compiler.CompileText(source);
+    return compiler.CompileTextTwice(source);
 }
 
 inline std::vector<std::string> Lines(Compiler& compiler)

@@ -36,8 +36,7 @@ Compiler MakeCompiler(std::string_view dictionary = kDictionary)
 // Both passes, as the window runs them; the second pass's result.
 int CompileTwice(Compiler& compiler, std::string_view source)
 {
-    compiler.CompileText(source);
-    return compiler.CompileText(source);
+    return compiler.CompileTextTwice(source);
 }
 
 struct Expected {
