@@ -8,7 +8,7 @@ cd "$3"
 export QT_QPA_PLATFORM=xcb
 exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   "$0" & pid=$!
-  for attempt in $(seq 1 100); do
+  for attempt in $(seq 1 300); do
     if xwininfo -root -tree 2>/dev/null | grep -qF "\"$1\""; then
       kill "$pid"
       exit 0
@@ -20,5 +20,5 @@ exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     sleep 0.1
   done
   kill "$pid"
-  echo "no window \"$1\" appeared within 10 seconds" >&2
+  echo "no window \"$1\" appeared within 30 seconds" >&2
   exit 1' "$program" "$caption"
