@@ -13,15 +13,9 @@ constexpr bool IsSpace(char character)
 }
 
 // Space and tab only.
-constexpr bool IsBlank(char character)
-{
-    return character == ' ' || character == '\t';
-}
+constexpr bool IsBlank(char character) { return character == ' ' || character == '\t'; }
 
-constexpr bool IsDigit(char character)
-{
-    return character >= '0' && character <= '9';
-}
+constexpr bool IsDigit(char character) { return character >= '0' && character <= '9'; }
 
 // The 52 ASCII letters; no byte above 127 is a letter.
 constexpr bool IsLetter(char character)

@@ -26,13 +26,8 @@ public:
     // A copy has its own nodes with the same names, values and serial
     // numbers, its cursor on the same position and the same saved positions;
     // only lists of copyable values can be copied.
-    CursorList(const CursorList& other)
-        requires std::copy_constructible<T>
-    {
-        CopyFrom(other);
-    }
-    CursorList& operator=(const CursorList& other)
-        requires std::copy_constructible<T>
+    CursorList(const CursorList& other) requires std::copy_constructible<T> { CopyFrom(other); }
+    CursorList& operator=(const CursorList& other) requires std::copy_constructible<T>
     {
         if (this != &other)
             CopyFrom(other);

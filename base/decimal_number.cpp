@@ -91,8 +91,8 @@ std::optional<double> ReadDecimalPrefix(std::string_view text)
     // from_chars takes no leading plus and does not depend on the locale.
     const std::size_t numberStart = text[0] == '+' ? 1 : 0;
     double value = 0.0;
-    const auto result = std::from_chars(text.data() + numberStart, text.data() + position, value,
-                                        std::chars_format::general);
+    const auto result =
+        std::from_chars(text.data() + numberStart, text.data() + position, value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range)
         return OutOfRangeValue(negative, integerDigits, fractionDigits, exponentNegative, exponentDigits);
     if (result.ec != std::errc())

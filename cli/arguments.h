@@ -16,9 +16,7 @@ namespace wyrmeld::cli {
 // empty word and any word that does not start with '-'.
 class Arguments {
 public:
-    Arguments(std::string_view command, std::span<const std::string_view> words) : command_(command), words_(words)
-    {
-    }
+    Arguments(std::string_view command, std::span<const std::string_view> words) : command_(command), words_(words) {}
 
     // Moves to the next word; false when there is none left.
     bool Next()

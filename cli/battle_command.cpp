@@ -13,56 +13,55 @@
 #include "cli/commands.h"
 #include "cli/data_files.h"
 #include "cli/shown_text.h"
+#include "compiler/compiler.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
-#include "compiler/compiler.h"
 #include "world/battle_driver.h"
 #include "world/battle_file.h"
 
 namespace wyrmeld::cli {
 namespace {
 
-constexpr const char* kBattleUsage =
-    "usage: wyrmeld battle [--config FILE] [--max-ticks N] [--record FILE]\n"
-    "                      [--max-record-bytes N] [--json] [--quiet]\n"
-    "                      SLOT1 [SLOT2 [SLOT3 [SLOT4]]]\n"
-    "       wyrmeld battle [options] BATTLE.wyb\n"
-    "\n"
-    "Runs one battle without a window, with the runtime window's driver: four\n"
-    "start-up ticks (the robots charge ten times in each; their programs do not\n"
-    "run yet), then battle ticks until the 51st tick after the battle is decided.\n"
-    "SLOTn is the robot of selector n: a robot program (.kvo), a robot source\n"
-    "(.dna, compiled first), or - for an empty selector. A battle file (.wyb,\n"
-    "written by --save) in place of the slots runs its battle again: the same\n"
-    "programs, configuration and tick limit give the same record, byte for byte.\n"
-    "\n"
-    "options:\n"
-    "  --config FILE     parts configuration (default: World.Cfg in the working\n"
-    "                    directory, else the installed copy)\n"
-    "  --max-ticks N     stop after N ticks even when the battle is not decided\n"
-    "                    (default 100000)\n"
-    "  --record FILE     write the battle record: one JSON object per tick; FILE\n"
-    "                    must not be an input of the battle, and is replaced only\n"
-    "                    when the whole record was written\n"
-    "  --max-record-bytes N\n"
-    "                    stop the battle, with status 1, when the record would\n"
-    "                    grow past N bytes (default 1073741824, 1 GiB)\n"
-    "  --save FILE       also write the battle to FILE (.wyb): the programs' bytes,\n"
-    "                    the configuration's text and the tick limit, to run again\n"
-    "                    or share\n"
-    "  --json            print the result as one JSON object\n"
-    "  --quiet           do not print the robots' trace lines\n"
-    "  -h, --help        show this help\n"
-    "\n"
-    "With a battle file, --max-ticks replaces its tick limit; --config cannot be\n"
-    "given.\n"
-    "\n"
-    "exit status: 0 the battle ran and its result was printed; 1 the record, the\n"
-    "battle file or standard output could not be written, the record reached its\n"
-    "limit, or memory ran out; 2 bad usage or an unusable input (a file that\n"
-    "cannot be read, a robot source with any diagnostic, a program that cannot be\n"
-    "loaded, a record that would replace an input or cannot be created, a file\n"
-    "that is not a battle file)\n";
+constexpr const char* kBattleUsage = "usage: wyrmeld battle [--config FILE] [--max-ticks N] [--record FILE]\n"
+                                     "                      [--max-record-bytes N] [--json] [--quiet]\n"
+                                     "                      SLOT1 [SLOT2 [SLOT3 [SLOT4]]]\n"
+                                     "       wyrmeld battle [options] BATTLE.wyb\n"
+                                     "\n"
+                                     "Runs one battle without a window, with the runtime window's driver: four\n"
+                                     "start-up ticks (the robots charge ten times in each; their programs do not\n"
+                                     "run yet), then battle ticks until the 51st tick after the battle is decided.\n"
+                                     "SLOTn is the robot of selector n: a robot program (.kvo), a robot source\n"
+                                     "(.dna, compiled first), or - for an empty selector. A battle file (.wyb,\n"
+                                     "written by --save) in place of the slots runs its battle again: the same\n"
+                                     "programs, configuration and tick limit give the same record, byte for byte.\n"
+                                     "\n"
+                                     "options:\n"
+                                     "  --config FILE     parts configuration (default: World.Cfg in the working\n"
+                                     "                    directory, else the installed copy)\n"
+                                     "  --max-ticks N     stop after N ticks even when the battle is not decided\n"
+                                     "                    (default 100000)\n"
+                                     "  --record FILE     write the battle record: one JSON object per tick; FILE\n"
+                                     "                    must not be an input of the battle, and is replaced only\n"
+                                     "                    when the whole record was written\n"
+                                     "  --max-record-bytes N\n"
+                                     "                    stop the battle, with status 1, when the record would\n"
+                                     "                    grow past N bytes (default 1073741824, 1 GiB)\n"
+                                     "  --save FILE       also write the battle to FILE (.wyb): the programs' bytes,\n"
+                                     "                    the configuration's text and the tick limit, to run again\n"
+                                     "                    or share\n"
+                                     "  --json            print the result as one JSON object\n"
+                                     "  --quiet           do not print the robots' trace lines\n"
+                                     "  -h, --help        show this help\n"
+                                     "\n"
+                                     "With a battle file, --max-ticks replaces its tick limit; --config cannot be\n"
+                                     "given.\n"
+                                     "\n"
+                                     "exit status: 0 the battle ran and its result was printed; 1 the record, the\n"
+                                     "battle file or standard output could not be written, the record reached its\n"
+                                     "limit, or memory ran out; 2 bad usage or an unusable input (a file that\n"
+                                     "cannot be read, a robot source with any diagnostic, a program that cannot be\n"
+                                     "loaded, a record that would replace an input or cannot be created, a file\n"
+                                     "that is not a battle file)\n";
 
 constexpr std::size_t kSlotCount = 4;
 // A hostile set of programs can fill a disk within minutes at 100,000 ticks.
@@ -80,10 +79,7 @@ struct Options {
     std::vector<std::string> slots;
 };
 
-int InputError(std::string_view what)
-{
-    return cli::InputError("battle", what);
-}
+int InputError(std::string_view what) { return cli::InputError("battle", what); }
 
 // Parses the words; on an error prints it and returns its status.
 std::optional<int> ParseOptions(std::span<const std::string_view> args, Options& options)
@@ -199,7 +195,8 @@ void PrintText(const BattleOutcome& outcome)
         if (robot.destroyedAt && outcome.decided && *robot.destroyedAt >= outcome.decidedAt)
             fate += ", after the decision";
         std::printf("robot %d: %s, %s, damage %d, battery %d\n", static_cast<int>(robot.number),
-                    Shown(robot.file).c_str(), fate.c_str(), static_cast<int>(robot.damage), static_cast<int>(robot.battery));
+                    Shown(robot.file).c_str(), fate.c_str(), static_cast<int>(robot.damage),
+                    static_cast<int>(robot.battery));
     }
 }
 
@@ -265,15 +262,14 @@ int RunBattle(std::span<const std::string_view> args)
     BattleDriver driver(hooks);
     // The text is read from memory, so a battle file gives the parts its
     // file gave.
-    const BattleOutcome outcome =
-        FightBattle(driver, ConfigurationSource{battle.configurationName, &battle.configurationText, nullptr},
-                    battle.programs, battle.slotNames, battle.maxTicks, options.record ? &record : nullptr,
-                    options.maxRecordBytes);
+    const BattleOutcome outcome = FightBattle(
+        driver, ConfigurationSource{battle.configurationName, &battle.configurationText, nullptr}, battle.programs,
+        battle.slotNames, battle.maxTicks, options.record ? &record : nullptr, options.maxRecordBytes);
     if (outcome.unloaded != 0) {
         const std::string& slot = battle.slotNames[static_cast<std::size_t>(outcome.unloaded - 1)];
-        return InputError("cannot load robot program '" + slot + "': " +
-                          (outcome.loadReport.empty() ? std::string("the robot could not be made")
-                                                      : outcome.loadReport));
+        return InputError(
+            "cannot load robot program '" + slot +
+            "': " + (outcome.loadReport.empty() ? std::string("the robot could not be made") : outcome.loadReport));
     }
     if (outcome.recordFull) {
         std::fprintf(stderr,

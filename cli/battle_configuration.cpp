@@ -21,8 +21,8 @@ void Warn(std::string_view command, std::string_view what)
 
 }  // namespace
 
-std::optional<std::string> PrepareBattleConfiguration(std::string_view command,
-                                                      const std::optional<std::string>& given, std::string* text)
+std::optional<std::string> PrepareBattleConfiguration(std::string_view command, const std::optional<std::string>& given,
+                                                      std::string* text)
 {
     std::optional<std::string> configuration = FindDataFile(kConfigurationFileName, given);
     if (!configuration && given) {

@@ -16,8 +16,7 @@ namespace wyrmeld::cli {
 // every read checked; with text, its bytes are kept there for the robots to
 // read from memory (empty without a file, which leaves the default parts).
 // nullopt, after printing why, when the file found cannot be read.
-std::optional<std::string> PrepareBattleConfiguration(std::string_view command,
-                                                      const std::optional<std::string>& given,
+std::optional<std::string> PrepareBattleConfiguration(std::string_view command, const std::optional<std::string>& given,
                                                       std::string* text = nullptr);
 
 }  // namespace wyrmeld::cli

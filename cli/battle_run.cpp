@@ -12,8 +12,8 @@
 #include "cli/commands.h"
 #include "cli/data_files.h"
 #include "cli/diagnostic_line.h"
-#include "files/input_file.h"
 #include "compiler/compiler.h"
+#include "files/input_file.h"
 #include "machine/control_parts.h"
 #include "robot/tank.h"
 #include "world/battle_record.h"
@@ -56,8 +56,7 @@ std::optional<int> CompileSlot(std::string_view command, const std::string& sour
     std::variant<std::string, ReadProblem> sourceText = ReadInputFile(source);
     if (const ReadProblem* problem = std::get_if<ReadProblem>(&sourceText))
         return InputError(command, "cannot read robot source '" + source + "': " + problem->reason);
-    CompileResult result =
-        CompileSourceText(std::get<std::string>(sourceText), std::get<std::string>(dictionaryText));
+    CompileResult result = CompileSourceText(std::get<std::string>(sourceText), std::get<std::string>(dictionaryText));
     for (const Diagnostic& diagnostic : result.diagnostics)
         PrintDiagnosticLine(stderr, source, diagnostic);
     // "wyrmeld compile" fails on any diagnostic, so a battle does not fight
@@ -140,15 +139,9 @@ std::optional<int> PrepareSlot(std::string_view command, const std::string& slot
     return std::nullopt;
 }
 
-void TakeLoadReports()
-{
-    SetLoadReportReceiver(ReceiveLoadReport);
-}
+void TakeLoadReports() { SetLoadReportReceiver(ReceiveLoadReport); }
 
-std::string LastLoadReport()
-{
-    return lastLoadReport;
-}
+std::string LastLoadReport() { return lastLoadReport; }
 
 BattleOutcome FightBattle(BattleDriver& driver, const ConfigurationSource& configuration,
                           std::span<const RobotProgram> programs, std::span<const std::string> slotNames,
@@ -278,9 +271,9 @@ std::vector<std::string> SlotInputs(const std::vector<std::string>& slots, const
     return inputs;
 }
 
-std::optional<int> PrepareFromSlots(std::string_view command, const BattleSource& source,
-                                    const std::function<std::optional<int>(const std::vector<std::string>&)>& checkOutputs,
-                                    PreparedBattle& battle)
+std::optional<int> PrepareFromSlots(
+    std::string_view command, const BattleSource& source,
+    const std::function<std::optional<int>(const std::vector<std::string>&)>& checkOutputs, PreparedBattle& battle)
 {
     const std::optional<std::string> configuration =
         PrepareBattleConfiguration(command, source.configuration, &battle.configurationText);
@@ -301,9 +294,9 @@ std::optional<int> PrepareFromSlots(std::string_view command, const BattleSource
     return std::nullopt;
 }
 
-std::optional<int> PrepareFromBattleFile(std::string_view command, const BattleSource& source,
-                                         const std::function<std::optional<int>(const std::vector<std::string>&)>& checkOutputs,
-                                         PreparedBattle& battle)
+std::optional<int> PrepareFromBattleFile(
+    std::string_view command, const BattleSource& source,
+    const std::function<std::optional<int>(const std::vector<std::string>&)>& checkOutputs, PreparedBattle& battle)
 {
     const std::string& path = source.slots.front();
     battle.inputs = {path};

@@ -110,7 +110,7 @@ struct PreparedBattle {
     std::vector<RobotProgram> programs;
     std::vector<std::string> slotNames;  // shown for robots 1 to 4
     std::int64_t maxTicks = kDefaultMaxTicks;
-    std::vector<std::string> inputs;     // every file read
+    std::vector<std::string> inputs;  // every file read
 };
 
 // Reads a battle's configuration and programs, or its battle file. Before

@@ -11,14 +11,14 @@
 #include "cli/commands.h"
 #include "cli/data_files.h"
 #include "cli/diagnostic_line.h"
-#include "files/input_file.h"
 #include "cli/json_report.h"
-#include "files/output_file.h"
 #include "cli/shown_text.h"
 #include "compiler/compiler.h"
 #include "compiler/source_map.h"
 #include "compiler/source_outline.h"
 #include "compiler/warnings.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 
 namespace wyrmeld::cli {
 namespace {

@@ -9,30 +9,29 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "files/input_file.h"
 #include "compiler/compiler.h"
 #include "compiler/source_map.h"
 #include "compiler/source_outline.h"
+#include "files/input_file.h"
 #include "machine/disassembler.h"
 
 namespace wyrmeld::cli {
 namespace {
 
-constexpr const char* kDisasmUsage =
-    "usage: wyrmeld disasm [--map MAP] PROGRAM\n"
-    "\n"
-    "Lists the robot program PROGRAM (.kvo) one instruction a line: its byte\n"
-    "offset, its name and its operands. With a source map (from 'wyrmeld compile\n"
-    "--map'), each source line is shown above the instructions it wrote, labels\n"
-    "where they point, and variables and jump targets by name.\n"
-    "\n"
-    "options:\n"
-    "  --map MAP    the program's source map (PROGRAM.map is not looked for\n"
-    "               unless given)\n"
-    "  -h, --help   show this help\n"
-    "\n"
-    "exit status: 0 listed, 2 bad usage, an unreadable program or a map that\n"
-    "does not describe it\n";
+constexpr const char* kDisasmUsage = "usage: wyrmeld disasm [--map MAP] PROGRAM\n"
+                                     "\n"
+                                     "Lists the robot program PROGRAM (.kvo) one instruction a line: its byte\n"
+                                     "offset, its name and its operands. With a source map (from 'wyrmeld compile\n"
+                                     "--map'), each source line is shown above the instructions it wrote, labels\n"
+                                     "where they point, and variables and jump targets by name.\n"
+                                     "\n"
+                                     "options:\n"
+                                     "  --map MAP    the program's source map (PROGRAM.map is not looked for\n"
+                                     "               unless given)\n"
+                                     "  -h, --help   show this help\n"
+                                     "\n"
+                                     "exit status: 0 listed, 2 bad usage, an unreadable program or a map that\n"
+                                     "does not describe it\n";
 
 // Column of the names added after an instruction.
 constexpr std::size_t kNoteColumn = 44;
@@ -65,8 +64,7 @@ std::vector<std::string> SourceLines(const std::string& path)
     return lines;
 }
 
-void PrintWithMap(const std::vector<ListedInstruction>& instructions, const SourceMap& map,
-                  const std::string& mapPath)
+void PrintWithMap(const std::vector<ListedInstruction>& instructions, const SourceMap& map, const std::string& mapPath)
 {
     const std::string source = SourceFileOf(map, mapPath);
     const std::vector<std::string> lines = SourceLines(source);

@@ -13,21 +13,20 @@
 namespace wyrmeld::cli {
 namespace {
 
-constexpr const char* kLspUsage =
-    "usage: wyrmeld lsp [--dictionary FILE]\n"
-    "\n"
-    "Serves an editor as a language server for robot sources (.dna), over\n"
-    "standard input and output: diagnostics and warnings, hover documentation,\n"
-    "go to a label's definition, completion, the labels as symbols and semantic\n"
-    "highlighting. The editor starts it; it ends when the editor says exit.\n"
-    "\n"
-    "options:\n"
-    "  --dictionary FILE   command dictionary (default: Tavrin10.GOD in the working\n"
-    "                      directory, else the installed copy)\n"
-    "  -h, --help          show this help\n"
-    "\n"
-    "exit status: 0 after the editor's shutdown and exit, 1 when its input ended\n"
-    "or it exited without shutdown, 2 bad usage or no dictionary\n";
+constexpr const char* kLspUsage = "usage: wyrmeld lsp [--dictionary FILE]\n"
+                                  "\n"
+                                  "Serves an editor as a language server for robot sources (.dna), over\n"
+                                  "standard input and output: diagnostics and warnings, hover documentation,\n"
+                                  "go to a label's definition, completion, the labels as symbols and semantic\n"
+                                  "highlighting. The editor starts it; it ends when the editor says exit.\n"
+                                  "\n"
+                                  "options:\n"
+                                  "  --dictionary FILE   command dictionary (default: Tavrin10.GOD in the working\n"
+                                  "                      directory, else the installed copy)\n"
+                                  "  -h, --help          show this help\n"
+                                  "\n"
+                                  "exit status: 0 after the editor's shutdown and exit, 1 when its input ended\n"
+                                  "or it exited without shutdown, 2 bad usage or no dictionary\n";
 
 }  // namespace
 

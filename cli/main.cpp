@@ -84,7 +84,8 @@ int RunCommand(std::string_view command, std::span<const std::string_view> rest)
         return wyrmeld::cli::RunDisasm(rest);
     if (command == "tournament")
         return wyrmeld::cli::RunTournament(rest);
-    std::fprintf(stderr, "wyrmeld: unknown command '%.*s'\n%s", static_cast<int>(command.size()), command.data(), kUsage);
+    std::fprintf(stderr, "wyrmeld: unknown command '%.*s'\n%s", static_cast<int>(command.size()), command.data(),
+                 kUsage);
     return wyrmeld::cli::kBadUsage;
 }
 

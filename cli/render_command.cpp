@@ -86,7 +86,8 @@ std::optional<int> ParseOptions(std::span<const std::string_view> args, Options&
         if (arg == "-o" || arg == "--png" || arg == "--config") {
             const std::optional<std::string> value = arguments.Value();
             if (!value)
-                return arguments.UsageError(std::string(arg) + (arg == "--png" ? " needs a folder" : " needs a file name"));
+                return arguments.UsageError(std::string(arg) +
+                                            (arg == "--png" ? " needs a folder" : " needs a file name"));
             (arg == "-o" ? options.gif : arg == "--png" ? options.pngFolder : options.configuration) = value;
             continue;
         }
@@ -120,7 +121,8 @@ std::optional<int> ParseOptions(std::span<const std::string_view> args, Options&
         return arguments.UsageError("give one of -o FILE.gif and --png DIR");
     if (options.to && *options.to < options.from)
         return arguments.UsageError("--to is before --from");
-    const bool battleFile = options.slots.size() == 1 && EndsWithIgnoringCase(options.slots.front(), kBattleFileExtension);
+    const bool battleFile =
+        options.slots.size() == 1 && EndsWithIgnoringCase(options.slots.front(), kBattleFileExtension);
     if (battleFile && options.configuration)
         return arguments.UsageError("--config cannot be given with a battle file, which holds its configuration");
     return std::nullopt;

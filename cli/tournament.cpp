@@ -101,10 +101,7 @@ const RobotOutcome* OutcomeOf(const BattleOutcome& outcome, std::int32_t number)
     return nullptr;
 }
 
-void AppendNumber(std::string& out, std::int64_t value)
-{
-    AppendJsonNumber(out, value);
-}
+void AppendNumber(std::string& out, std::int64_t value) { AppendJsonNumber(out, value); }
 
 void AppendField(std::string& out, std::string_view key, std::int64_t value)
 {
@@ -252,8 +249,7 @@ std::optional<std::vector<TournamentJob>> ScheduleJobs(std::size_t count, bool d
                     add({first, second, -1, -1});
     }
     if (melee && sets > 0) {
-        const std::vector<Set> chosen =
-            sets < SetCount(count) ? SampleSets(entries, sets, seed) : EverySet(entries);
+        const std::vector<Set> chosen = sets < SetCount(count) ? SampleSets(entries, sets, seed) : EverySet(entries);
         for (const Set& set : chosen)
             for (std::size_t rotation = 0; rotation < 4; ++rotation)
                 add({set[rotation % 4], set[(rotation + 1) % 4], set[(rotation + 2) % 4], set[(rotation + 3) % 4]});
@@ -263,8 +259,7 @@ std::optional<std::vector<TournamentJob>> ScheduleJobs(std::size_t count, bool d
 
 void RunJobs(std::span<const TournamentEntry> entries, const std::string& configurationText,
              std::span<const TournamentJob> jobs, std::int64_t maxTicks, unsigned workers,
-             std::vector<TournamentResult>& results, const std::atomic<bool>& stop,
-             std::atomic<std::size_t>& finished)
+             std::vector<TournamentResult>& results, const std::atomic<bool>& stop, std::atomic<std::size_t>& finished)
 {
     results.assign(jobs.size(), TournamentResult{});
     std::atomic<std::size_t> next{0};
@@ -289,7 +284,8 @@ void RunJobs(std::span<const TournamentEntry> entries, const std::string& config
             ConfigurationCarry carry;
             const ConfigurationSource configuration{std::string(), &configurationText, &carry};
             auto driver = std::make_unique<BattleDriver>(hooks);
-            BattleOutcome outcome = FightBattle(*driver, configuration, programs, names, maxTicks, nullptr, UINT64_MAX, &stop);
+            BattleOutcome outcome =
+                FightBattle(*driver, configuration, programs, names, maxTicks, nullptr, UINT64_MAX, &stop);
             if (outcome.interrupted)
                 return;
             results[index].outcome = std::move(outcome);
@@ -311,8 +307,7 @@ double Standing::MeanSurvivalTicks() const
     return battles == 0 ? 0.0 : static_cast<double>(survivalTicks) / static_cast<double>(battles);
 }
 
-std::vector<Standing> ComputeStandings(std::span<const TournamentEntry> entries,
-                                       std::span<const TournamentJob> jobs,
+std::vector<Standing> ComputeStandings(std::span<const TournamentEntry> entries, std::span<const TournamentJob> jobs,
                                        std::span<const TournamentResult> results)
 {
     std::vector<Standing> standings(entries.size());
@@ -450,8 +445,8 @@ std::string StandingsCsv(const TournamentReport& report)
 
 std::string StandingsTable(const TournamentReport& report)
 {
-    const std::vector<std::string> heading = {"rank", "name",  "battles", "wins", "survived", "lost",
-                                              "mean ticks", "dealt", "taken", "shots", "hits", "points"};
+    const std::vector<std::string> heading = {"rank",       "name",  "battles", "wins",  "survived", "lost",
+                                              "mean ticks", "dealt", "taken",   "shots", "hits",     "points"};
     std::vector<std::vector<std::string>> rows;
     for (std::size_t rank = 0; rank < report.standings.size(); ++rank) {
         const Standing& s = report.standings[rank];
@@ -692,7 +687,8 @@ std::optional<ShardResults> ReadShardResults(std::string_view text, std::string&
                 values[v] = *value;
             }
             robot.number = static_cast<std::int32_t>(*number);
-            robot.file = shard.plan.entries[static_cast<std::size_t>(job.seats[static_cast<std::size_t>(*number - 1)])].file;
+            robot.file =
+                shard.plan.entries[static_cast<std::size_t>(job.seats[static_cast<std::size_t>(*number - 1)])].file;
             if (fields[at + 1] != "-")
                 robot.destroyedAt = values[0];
             robot.damage = static_cast<std::int32_t>(values[1]);

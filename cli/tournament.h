@@ -61,8 +61,7 @@ std::optional<std::vector<TournamentJob>> ScheduleJobs(std::size_t count, bool d
 // and no new ones start. finished counts the battles done.
 void RunJobs(std::span<const TournamentEntry> entries, const std::string& configurationText,
              std::span<const TournamentJob> jobs, std::int64_t maxTicks, unsigned workers,
-             std::vector<TournamentResult>& results, const std::atomic<bool>& stop,
-             std::atomic<std::size_t>& finished);
+             std::vector<TournamentResult>& results, const std::atomic<bool>& stop, std::atomic<std::size_t>& finished);
 
 // One entry's line of the standings.
 struct Standing {
@@ -83,8 +82,7 @@ struct Standing {
 
 // The standings over the battles done, best first: most wins, then the
 // longest mean survival, then the most damage dealt, then the order given.
-std::vector<Standing> ComputeStandings(std::span<const TournamentEntry> entries,
-                                       std::span<const TournamentJob> jobs,
+std::vector<Standing> ComputeStandings(std::span<const TournamentEntry> entries, std::span<const TournamentJob> jobs,
                                        std::span<const TournamentResult> results);
 
 // Everything the outputs show.

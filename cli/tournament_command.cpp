@@ -19,9 +19,9 @@
 #include "cli/battle_configuration.h"
 #include "cli/battle_run.h"
 #include "cli/commands.h"
+#include "cli/tournament.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
-#include "cli/tournament.h"
 
 namespace wyrmeld::cli {
 namespace {
@@ -94,10 +94,7 @@ struct Options {
     std::vector<std::string> operands;
 };
 
-int InputError(std::string_view what)
-{
-    return cli::InputError(kCommand, what);
-}
+int InputError(std::string_view what) { return cli::InputError(kCommand, what); }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> ParseShard(std::string_view text)
 {
@@ -212,10 +209,7 @@ unsigned CoreCount()
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void OnInterrupt(int)
-{
-    stopRequested.store(true);
-}
+extern "C" void OnInterrupt(int) { stopRequested.store(true); }
 
 // The first Ctrl-C stops cleanly; a second one ends the program at once.
 void CatchInterrupt()
@@ -245,7 +239,8 @@ std::string Duration(double seconds)
 void ShowProgress(std::size_t done, std::size_t total, double seconds)
 {
     constexpr int kWidth = 30;
-    const int filled = total == 0 ? kWidth : static_cast<int>(static_cast<double>(done) * kWidth / static_cast<double>(total));
+    const int filled =
+        total == 0 ? kWidth : static_cast<int>(static_cast<double>(done) * kWidth / static_cast<double>(total));
     const double rate = seconds > 0.0 ? static_cast<double>(done) / seconds : 0.0;
     const std::string left = rate > 0.0 ? Duration(static_cast<double>(total - done) / rate) : std::string("?");
     std::fprintf(stderr, "\r[%s%s] %zu/%zu battles, %.1f/s, %s left \x1b[K", std::string(filled, '#').c_str(),
@@ -296,9 +291,9 @@ std::optional<int> CheckLoaded(std::span<const TournamentEntry> entries, std::sp
         if (!results[index].done || outcome.unloaded == 0)
             continue;
         const int entry = jobs[index].seats[static_cast<std::size_t>(outcome.unloaded - 1)];
-        return InputError("cannot load robot program '" + entries[static_cast<std::size_t>(entry)].file + "': " +
-                          (outcome.loadReport.empty() ? std::string("the robot could not be made")
-                                                      : outcome.loadReport));
+        return InputError(
+            "cannot load robot program '" + entries[static_cast<std::size_t>(entry)].file +
+            "': " + (outcome.loadReport.empty() ? std::string("the robot could not be made") : outcome.loadReport));
     }
     return std::nullopt;
 }
@@ -420,7 +415,8 @@ int RunHere(const Options& options)
     if (!jobs)
         return InputError("more than " + std::to_string(kMostBattles) + " battles: draw sets with --sample N");
     const std::vector<std::string> inputs = InputsOf(entries, *configuration);
-    if (const std::optional<int> status = RefuseOutputs({options.json, options.csv, options.html, options.plan}, inputs))
+    if (const std::optional<int> status =
+            RefuseOutputs({options.json, options.csv, options.html, options.plan}, inputs))
         return *status;
 
     if (options.plan) {
@@ -524,8 +520,7 @@ int Merge(const Options& options)
         if (!read)
             return InputError("results '" + path + "': " + problem);
         if (!shards.empty() && read->planText != shards.front().planText)
-            return InputError("results '" + path + "' come from another plan than '" + options.operands.front() +
-                              "'");
+            return InputError("results '" + path + "' come from another plan than '" + options.operands.front() + "'");
         if (!shards.empty() && read->shards != shards.front().shards)
             return InputError("results '" + path + "' are of another number of shards");
         for (const ShardResults& other : shards) {

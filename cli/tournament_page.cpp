@@ -16,12 +16,23 @@ std::string Escaped(std::string_view text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -67,10 +78,9 @@ std::string TournamentPage(const TournamentReport& report)
     for (const TournamentResult& result : report.results)
         done += result.done ? 1 : 0;
 
-    std::string out =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>Tournament standings</title>\n<style>";
+    std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                      "<title>Tournament standings</title>\n<style>";
     out += kStyle;
     out += "</style>\n</head>\n<body>\n<h1>Tournament standings</h1>\n";
     out += "<p id=\"summary\">" + std::to_string(done) + " of " + std::to_string(report.jobs.size()) + " battles" +
@@ -123,7 +133,8 @@ std::string TournamentPage(const TournamentReport& report)
         out += "<h2>Duels</h2>\n<p>Each square: the wins of the row's robot over the column's, of their duels "
                "in both seats; green wins, red loses.</p>\n";
         out += "<svg id=\"duel-matrix\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(size) +
-               " " + std::to_string(size) + "\" width=\"" + std::to_string(size) + "\" role=\"img\" "
+               " " + std::to_string(size) + "\" width=\"" + std::to_string(size) +
+               "\" role=\"img\" "
                "font-family=\"sans-serif\" font-size=\"12\">\n";
         for (std::size_t rank = 0; rank < count; ++rank) {
             const std::string name = Escaped(report.entries[report.standings[rank].entry].name);
@@ -170,7 +181,8 @@ std::string TournamentPage(const TournamentReport& report)
     out += "<h2>Wins</h2>\n";
     out += "<svg id=\"win-bars\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
            std::to_string(kBarLabel + kBarLength + 80) + " " + std::to_string(height) + "\" width=\"" +
-           std::to_string(kBarLabel + kBarLength + 80) + "\" role=\"img\" font-family=\"sans-serif\" "
+           std::to_string(kBarLabel + kBarLength + 80) +
+           "\" role=\"img\" font-family=\"sans-serif\" "
            "font-size=\"14\">\n";
     for (std::size_t rank = 0; rank < count; ++rank) {
         const Standing& s = report.standings[rank];

@@ -143,15 +143,9 @@ int Compiler::Compile(const std::string& sourcePath, const std::string& outputPa
     return RunPass(sourcePath, &outputPath, nullptr);
 }
 
-int Compiler::CompileToMemory(const std::string& sourcePath)
-{
-    return RunPass(sourcePath, nullptr, nullptr);
-}
+int Compiler::CompileToMemory(const std::string& sourcePath) { return RunPass(sourcePath, nullptr, nullptr); }
 
-int Compiler::CompileText(std::string_view sourceText)
-{
-    return RunPass({}, nullptr, &sourceText);
-}
+int Compiler::CompileText(std::string_view sourceText) { return RunPass({}, nullptr, &sourceText); }
 
 std::string Compiler::OutputFileName(std::string_view sourceFileName)
 {
@@ -361,15 +355,9 @@ void Compiler::EmitConstant(double value)
     address_ = WrapAdd(address_, 8);
 }
 
-const CommandEntry* Compiler::FindCommand(std::string_view word) const
-{
-    return commands_.Find(kStatementWord, word);
-}
+const CommandEntry* Compiler::FindCommand(std::string_view word) const { return commands_.Find(kStatementWord, word); }
 
-const CommandEntry* Compiler::FindFunction(std::string_view name) const
-{
-    return commands_.Find(kFunctionWord, name);
-}
+const CommandEntry* Compiler::FindFunction(std::string_view name) const { return commands_.Find(kFunctionWord, name); }
 
 std::int32_t Compiler::VariableNumber(std::string_view name)
 {
@@ -391,10 +379,7 @@ std::int32_t Compiler::DefineVariable(std::string_view name, std::int32_t number
     return number;
 }
 
-const LabelEntry* Compiler::FindLabel(std::string_view name) const
-{
-    return labels_.Find(name);
-}
+const LabelEntry* Compiler::FindLabel(std::string_view name) const { return labels_.Find(name); }
 
 std::int32_t Compiler::ReferenceLabel(std::string_view name)
 {

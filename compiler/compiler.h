@@ -32,7 +32,6 @@ struct Diagnostic {
     std::string note;
 };
 
-
 // The compiler Bexcal without its window. Constructing it reads the command
 // dictionary; each Compile call is one pass over a source, which empties the
 // diagnostics and writes a whole compiled program. A program is compiled by

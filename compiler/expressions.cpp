@@ -12,15 +12,9 @@
 namespace wyrmeld {
 namespace {
 
-constexpr std::int32_t Code(Opcode opcode)
-{
-    return static_cast<std::int32_t>(opcode);
-}
+constexpr std::int32_t Code(Opcode opcode) { return static_cast<std::int32_t>(opcode); }
 
-constexpr std::int32_t Code(Operator op)
-{
-    return static_cast<std::int32_t>(op);
-}
+constexpr std::int32_t Code(Operator op) { return static_cast<std::int32_t>(op); }
 
 // The note of an operator without a value before it: the delimiters of the
 // run of operator tokens with empty words just before it, then its own.

@@ -8,10 +8,7 @@ namespace {
 constexpr std::size_t kReadBlock = 64 * 1024;
 }  // namespace
 
-LineReader::LineReader(std::FILE* file) : file_(file), buffer_(kReadBlock)
-{
-    data_ = buffer_.data();
-}
+LineReader::LineReader(std::FILE* file) : file_(file), buffer_(kReadBlock) { data_ = buffer_.data(); }
 
 LineReader::LineReader(std::string_view text) : data_(text.data()), size_(text.size()) {}
 

@@ -51,7 +51,8 @@ bool HasNoValueBefore(Tokenizer& tokens)
 {
     if (tokens.Previous() < 0)
         return true;
-    const bool noValue = tokens.Token().empty() && OperatorCode(tokens) != static_cast<std::int32_t>(Operator::CloseGroup);
+    const bool noValue =
+        tokens.Token().empty() && OperatorCode(tokens) != static_cast<std::int32_t>(Operator::CloseGroup);
     tokens.Next();
     return noValue;
 }
@@ -65,16 +66,14 @@ bool IsSignedNumber(Tokenizer& tokens)
         return false;
     if (tokens.Previous() < 0)
         return true;
-    const bool sign = tokens.Token().empty() &&
-                      (!tokens.HasDelimiter() || OperatorCode(tokens) == static_cast<std::int32_t>(Operator::OpenGroup));
+    const bool sign =
+        tokens.Token().empty() &&
+        (!tokens.HasDelimiter() || OperatorCode(tokens) == static_cast<std::int32_t>(Operator::OpenGroup));
     tokens.Next();
     return sign;
 }
 
-std::int32_t TranslationCode(Tokenizer& tokens)
-{
-    return IsSignedNumber(tokens) ? kNoOperator : OperatorCode(tokens);
-}
+std::int32_t TranslationCode(Tokenizer& tokens) { return IsSignedNumber(tokens) ? kNoOperator : OperatorCode(tokens); }
 
 std::int32_t NextPrecedence(Tokenizer& tokens)
 {
@@ -105,4 +104,3 @@ std::int32_t NextPrecedence(Tokenizer& tokens)
 }
 
 }  // namespace wyrmeld
-

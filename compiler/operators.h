@@ -68,10 +68,7 @@ std::int32_t OperatorCode(char character);
 // The precedence of an operator code, kNoPrecedence for kNoOperator.
 std::int32_t Precedence(std::int32_t code);
 // The operators that combine two values: all but the two parentheses.
-constexpr bool IsBinaryOperator(std::int32_t code)
-{
-    return (code >= 11 && code <= 14) || (code >= 17 && code <= 24);
-}
+constexpr bool IsBinaryOperator(std::int32_t code) { return (code >= 11 && code <= 14) || (code >= 17 && code <= 24); }
 
 // kNumberToken, kVariableToken, kFunctionToken (a letter first and a ":"
 // somewhere), or kNoOperand for the empty word.

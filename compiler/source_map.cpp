@@ -45,8 +45,8 @@ const json* Member(const json& object, const char* key, json::value_t type, std:
 {
     const auto found = object.find(key);
     const bool typeFits = found != object.end() &&
-                          (found->type() == type || (type == json::value_t::number_integer &&
-                                                     found->type() == json::value_t::number_unsigned));
+                          (found->type() == type ||
+                           (type == json::value_t::number_integer && found->type() == json::value_t::number_unsigned));
     if (!typeFits) {
         reason = std::string("'") + key + "' is missing or of the wrong type";
         return nullptr;
@@ -163,8 +163,7 @@ std::optional<SourceMap> ReadDocument(const json& document, std::string& reason)
     const json* labels = Member(document, "labels", json::value_t::array, reason);
     if (lines == nullptr || variables == nullptr || labels == nullptr)
         return std::nullopt;
-    if (!ReadSpans(*lines, map, reason) || !ReadVariables(*variables, map, reason) ||
-        !ReadLabels(*labels, map, reason))
+    if (!ReadSpans(*lines, map, reason) || !ReadVariables(*variables, map, reason) || !ReadLabels(*labels, map, reason))
         return std::nullopt;
     return map;
 }
@@ -227,10 +226,7 @@ SourceMap MakeSourceMap(const Compiler& compiler, const std::string& sourcePath)
     return map;
 }
 
-std::string SourceMapPath(const std::string& programPath)
-{
-    return programPath + ".map";
-}
+std::string SourceMapPath(const std::string& programPath) { return programPath + ".map"; }
 
 std::string SourceFileOf(const SourceMap& map, const std::string& mapPath)
 {
@@ -293,8 +289,7 @@ bool WriteSourceMap(const Compiler& compiler, const std::string& sourcePath, con
     return WriteSourceMap(MakeSourceMap(compiler, sourcePath), sourcePath, programPath, reason);
 }
 
-bool WriteSourceMap(SourceMap map, const std::string& sourcePath, const std::string& programPath,
-                    std::string& reason)
+bool WriteSourceMap(SourceMap map, const std::string& sourcePath, const std::string& programPath, std::string& reason)
 {
     namespace fs = std::filesystem;
     const std::string mapPath = SourceMapPath(programPath);

@@ -79,8 +79,7 @@ std::optional<SourceMap> ParseSourceMap(std::string_view text, std::string& reas
 bool WriteSourceMap(const Compiler& compiler, const std::string& sourcePath, const std::string& programPath,
                     std::string& reason);
 // The same with a map made before (CompileResult::map).
-bool WriteSourceMap(SourceMap map, const std::string& sourcePath, const std::string& programPath,
-                    std::string& reason);
+bool WriteSourceMap(SourceMap map, const std::string& sourcePath, const std::string& programPath, std::string& reason);
 std::optional<SourceMap> ReadSourceMap(const std::string& mapPath, std::string& reason);
 
 }  // namespace wyrmeld

@@ -9,15 +9,9 @@ namespace {
 
 constexpr std::string_view kStatementDelimiters = " (\t";
 
-bool Contains(std::string_view set, char character)
-{
-    return set.find(character) != std::string_view::npos;
-}
+bool Contains(std::string_view set, char character) { return set.find(character) != std::string_view::npos; }
 
-bool IsBlank(char character)
-{
-    return character == ' ' || character == '\t';
-}
+bool IsBlank(char character) { return character == ' ' || character == '\t'; }
 
 bool IsWordBlank(char character)
 {

@@ -11,16 +11,16 @@ class Compiler;
 
 // What a marked piece of a source is.
 enum class SpanKind {
-    Comment,          // a whole comment line
-    LabelDefinition,  // "*NAME"; the name is NAME
-    LabelReference,   // the argument of GOTO, blanks included
-    Statement,        // a dictionary statement word
-    Function,         // a "NAME:" call word, known to the dictionary or not
-    Variable,         // a variable read in an expression
-    AssignedVariable, // the target of LET
+    Comment,           // a whole comment line
+    LabelDefinition,   // "*NAME"; the name is NAME
+    LabelReference,    // the argument of GOTO, blanks included
+    Statement,         // a dictionary statement word
+    Function,          // a "NAME:" call word, known to the dictionary or not
+    Variable,          // a variable read in an expression
+    AssignedVariable,  // the target of LET
     Number,
     Operator,
-    Keyword,          // the THEN dropped from an IF condition
+    Keyword,  // the THEN dropped from an IF condition
 };
 
 // A marked piece of the source. Positions are those an editor shows: the line
@@ -54,9 +54,9 @@ struct OutlineStatement {
     std::string argument;         // upper case
     std::int32_t argumentColumn;  // in the piece
     bool hasExpression = false;
-    std::string expression;       // upper case; for LET the part after "="
+    std::string expression;  // upper case; for LET the part after "="
     std::int32_t expressionColumn = 0;
-    std::string target;           // LET only: the first word of the argument
+    std::string target;  // LET only: the first word of the argument
     std::int32_t targetColumn = 0;
 };
 

@@ -11,10 +11,7 @@
 namespace wyrmeld {
 namespace {
 
-constexpr std::int32_t Code(Opcode opcode)
-{
-    return static_cast<std::int32_t>(opcode);
-}
+constexpr std::int32_t Code(Opcode opcode) { return static_cast<std::int32_t>(opcode); }
 
 // Depths 1 to 9 write depth and count one after the other ("__IF11"); from
 // depth 10 on an underscore keeps the two numbers apart ("__IF10_1").
@@ -28,10 +25,7 @@ std::string BlockLabel(std::string_view prefix, std::int32_t depth, std::int32_t
     return name;
 }
 
-std::string ScanLabel(std::int32_t count)
-{
-    return "__SCAN" + std::to_string(count);
-}
+std::string ScanLabel(std::int32_t count) { return "__SCAN" + std::to_string(count); }
 
 }  // namespace
 

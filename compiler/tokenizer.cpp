@@ -59,9 +59,8 @@ void Tokenizer::Cut()
     const std::size_t size = text_.size();
     std::size_t i = 0;
     // A text that begins with a delimiter has no piece before it.
-    Piece* piece = size != 0 && classes_[static_cast<unsigned char>(text[0])] == kDelimiter
-                       ? nullptr
-                       : &NewPiece('\0', false);
+    Piece* piece =
+        size != 0 && classes_[static_cast<unsigned char>(text[0])] == kDelimiter ? nullptr : &NewPiece('\0', false);
     while (i < size) {
         const char character = text[i];
         const unsigned char kind = classes_[static_cast<unsigned char>(character)];
@@ -106,9 +105,6 @@ std::string_view Tokenizer::Delimiter() const
     return {&piece.delimiter, piece.hasDelimiter ? 1u : 0u};
 }
 
-void Tokenizer::MoveTo(std::size_t index)
-{
-    current_ = std::min(index, count_ - 1);
-}
+void Tokenizer::MoveTo(std::size_t index) { current_ = std::min(index, count_ - 1); }
 
 }  // namespace wyrmeld

@@ -17,15 +17,9 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
 
-constexpr std::int32_t Code(Opcode opcode)
-{
-    return static_cast<std::int32_t>(opcode);
-}
+constexpr std::int32_t Code(Opcode opcode) { return static_cast<std::int32_t>(opcode); }
 
-bool IsBlank(char character)
-{
-    return character == ' ' || character == '\t';
-}
+bool IsBlank(char character) { return character == ' ' || character == '\t'; }
 
 std::string_view TrimmedEnd(std::string_view text)
 {
@@ -34,10 +28,7 @@ std::string_view TrimmedEnd(std::string_view text)
     return text;
 }
 
-std::string Quoted(std::string_view text)
-{
-    return "'" + std::string(text) + "'";
-}
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 std::string LineList(const std::vector<std::int32_t>& lines)
 {
@@ -72,8 +63,7 @@ class WarningFinder {
 public:
     WarningFinder(const Compiler& dictionary, const SourceOutline& outline, const std::vector<Diagnostic>& diagnostics)
         : dictionary_(dictionary), outline_(outline), diagnostics_(diagnostics)
-    {
-    }
+    {}
 
     std::vector<Warning> Find(const std::string& sourcePath)
     {
@@ -105,8 +95,9 @@ private:
     void AddAt(WarningKind kind, std::int32_t fileLine, std::int32_t column, std::size_t length, std::string text,
                std::string hint)
     {
-        warnings_.push_back(Warning{kind, fileLine + 1, column + 1, std::max<std::int32_t>(1, static_cast<std::int32_t>(length)),
-                                    std::move(text), std::move(hint)});
+        warnings_.push_back(Warning{kind, fileLine + 1, column + 1,
+                                    std::max<std::int32_t>(1, static_cast<std::int32_t>(length)), std::move(text),
+                                    std::move(hint)});
     }
 
     bool Reported(std::size_t lineIndex, std::string_view message) const
@@ -138,8 +129,7 @@ private:
             }
             if (const std::size_t space = text.find(kFullWidthSpace); space != std::string::npos) {
                 Add(WarningKind::InvisibleCharacter, index, space, kFullWidthSpace.size(),
-                    "a full-width space (U+3000) is not a blank to the compiler",
-                    "replace it by an ordinary space");
+                    "a full-width space (U+3000) is not a blank to the compiler", "replace it by an ordinary space");
             }
         }
     }
@@ -161,8 +151,8 @@ private:
                 const std::string name = statement.target.substr(0, bad);
                 Add(WarningKind::OperatorInTarget, line, static_cast<std::size_t>(statement.targetColumn),
                     statement.target.size(),
-                    "the LET target " + Quoted(statement.target) + " holds the operator '" +
-                        statement.target[bad] + "': it names a variable that no expression can read",
+                    "the LET target " + Quoted(statement.target) + " holds the operator '" + statement.target[bad] +
+                        "': it names a variable that no expression can read",
                     TargetHint(name, statement));
             }
         }
@@ -348,13 +338,13 @@ private:
             std::string hint = "define it with a line *" + std::string(trimmed) + " or correct the name";
             if (trimmed.size() != name.size())
                 hint = defined.contains(std::string(trimmed)) ? "remove the blanks after the label name"
-                                                               : "remove the blanks after the label name, and define "
-                                                                 "it with a line *" + std::string(trimmed);
+                                                              : "remove the blanks after the label name, and define "
+                                                                "it with a line *" +
+                                                                    std::string(trimmed);
             const SourceSpan& first = *references.front();
             AddAt(WarningKind::UndefinedLabel, first.line, first.column, static_cast<std::size_t>(first.length),
-                  "the label " + Quoted(name) + " is never defined; " +
-                      (lines.size() == 1 ? "line " : "lines ") + LineList(lines) +
-                      (lines.size() == 1 ? " jumps to it" : " jump to it"),
+                  "the label " + Quoted(name) + " is never defined; " + (lines.size() == 1 ? "line " : "lines ") +
+                      LineList(lines) + (lines.size() == 1 ? " jumps to it" : " jump to it"),
                   hint);
         }
     }
@@ -516,8 +506,9 @@ std::vector<std::string> SourcesSharingOutputName(const std::string& sourcePath)
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         std::string extension = entry->path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](char character) { return character >= 'A' && character <= 'Z' ? character - 'A' + 'a' : character; });
+        std::transform(extension.begin(), extension.end(), extension.begin(), [](char character) {
+            return character >= 'A' && character <= 'Z' ? character - 'A' + 'a' : character;
+        });
         std::error_code kindError;
         if (name == own || extension != ".dna" || !entry->is_regular_file(kindError))
             continue;

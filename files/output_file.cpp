@@ -18,10 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kBlock = 64 * 1024;
 
-std::string Reason(int error)
-{
-    return std::strerror(error);
-}
+std::string Reason(int error) { return std::strerror(error); }
 
 // A link is followed to the file it leads to, so that the rename replaces
 // that file and leaves the link in place.
@@ -65,10 +62,7 @@ std::optional<std::string> RefusedOutput(const std::string& path, std::span<cons
     return std::nullopt;
 }
 
-OutputFile::~OutputFile()
-{
-    Abandon();
-}
+OutputFile::~OutputFile() { Abandon(); }
 
 std::optional<OutputFile::Problem> OutputFile::Open(const std::string& path, std::span<const std::string> inputs,
                                                     bool sync)

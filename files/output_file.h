@@ -45,8 +45,7 @@ public:
 
     // Checks the target with RefusedOutput, then creates the temporary file.
     // With sync, Commit also forces the bytes to the disk before the rename.
-    std::optional<Problem> Open(const std::string& path, std::span<const std::string> inputs = {},
-                                bool sync = false);
+    std::optional<Problem> Open(const std::string& path, std::span<const std::string> inputs = {}, bool sync = false);
 
     // Buffers the bytes and writes them out in blocks. False once a write has
     // failed; the reason is kept for Commit.

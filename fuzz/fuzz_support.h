@@ -25,8 +25,8 @@ inline void Check(bool condition, const char* what)
 
 // Cuts the input at every occurrence of the separator into at most maxPieces
 // pieces; the last piece keeps the rest, separators included.
-inline std::vector<std::string_view> SplitInput(const std::uint8_t* data, std::size_t size,
-                                                std::string_view separator, std::size_t maxPieces)
+inline std::vector<std::string_view> SplitInput(const std::uint8_t* data, std::size_t size, std::string_view separator,
+                                                std::size_t maxPieces)
 {
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     std::vector<std::string_view> pieces;
@@ -41,10 +41,7 @@ inline std::vector<std::string_view> SplitInput(const std::uint8_t* data, std::s
     return pieces;
 }
 
-inline std::vector<std::uint8_t> Bytes(std::string_view piece)
-{
-    return {piece.begin(), piece.end()};
-}
+inline std::vector<std::uint8_t> Bytes(std::string_view piece) { return {piece.begin(), piece.end()}; }
 
 // The whole file, or an empty text when it cannot be read.
 inline std::string ReadWholeFile(const std::string& path)
@@ -58,8 +55,8 @@ inline std::string ReadWholeFile(const std::string& path)
 inline std::string ScratchPath(std::string_view suffix)
 {
     const char* directory = std::getenv("TMPDIR");
-    return std::string(directory && *directory ? directory : "/tmp") + "/wyrmeld-fuzz-" +
-           std::to_string(::getpid()) + std::string(suffix);
+    return std::string(directory && *directory ? directory : "/tmp") + "/wyrmeld-fuzz-" + std::to_string(::getpid()) +
+           std::string(suffix);
 }
 
 inline void WriteWholeFile(const std::string& path, std::string_view text)

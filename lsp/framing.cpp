@@ -84,7 +84,8 @@ Frame MessageReader::Next()
     if (!length)
         return Frame{Frame::Kind::Error, "the Content-Length is not a number of bytes"};
     if (*length > maxBody_) {
-        in_.ignore(static_cast<std::streamsize>(std::min<std::size_t>(*length, std::numeric_limits<std::streamsize>::max())));
+        in_.ignore(
+            static_cast<std::streamsize>(std::min<std::size_t>(*length, std::numeric_limits<std::streamsize>::max())));
         return Frame{Frame::Kind::Error, "the message is longer than " + std::to_string(maxBody_) + " bytes"};
     }
     std::string body(*length, '\0');

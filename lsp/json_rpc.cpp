@@ -2,10 +2,7 @@
 
 namespace wyrmeld::lsp {
 
-std::string Serialized(const Json& message)
-{
-    return message.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string Serialized(const Json& message) { return message.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 void Dispatcher::SendError(const Json& id, int code, const std::string& message)
 {
@@ -102,8 +99,7 @@ void Dispatcher::HandleNotification(const std::string& method, const Json& param
         handler->second(params);
     } catch (const std::exception& error) {
         // A notification has no answer: the client is told in its log.
-        Notify("window/logMessage",
-               Json{{"type", 1}, {"message", "wyrmeld lsp: " + method + ": " + error.what()}});
+        Notify("window/logMessage", Json{{"type", 1}, {"message", "wyrmeld lsp: " + method + ": " + error.what()}});
     }
 }
 

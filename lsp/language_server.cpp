@@ -23,8 +23,8 @@ constexpr int kSymbolFunction = 12;
 constexpr int kFullSync = 1;
 
 // The semantic token legend; the indices below follow it.
-const std::vector<std::string> kTokenTypes = {"comment", "keyword", "function", "variable", "number", "operator",
-                                              "namespace"};
+const std::vector<std::string> kTokenTypes = {"comment", "keyword",  "function", "variable",
+                                              "number",  "operator", "namespace"};
 const std::vector<std::string> kTokenModifiers = {"declaration", "defaultLibrary"};
 enum TokenType { kComment, kKeyword, kFunction, kVariable, kNumber, kOperator, kLabel };
 constexpr int kDeclaration = 1;
@@ -144,17 +144,16 @@ Json LanguageServer::Initialize(const Json& params)
             encoding_ = PositionEncoding::Utf8;
     }
     initialized_ = true;
-    return Json{
-        {"capabilities",
-         {{"positionEncoding", encoding_ == PositionEncoding::Utf8 ? "utf-8" : "utf-16"},
-          {"textDocumentSync", {{"openClose", true}, {"change", kFullSync}}},
-          {"hoverProvider", true},
-          {"definitionProvider", true},
-          {"completionProvider", Json::object()},
-          {"documentSymbolProvider", true},
-          {"semanticTokensProvider",
-           {{"legend", {{"tokenTypes", kTokenTypes}, {"tokenModifiers", kTokenModifiers}}}, {"full", true}}}}},
-        {"serverInfo", {{"name", "wyrmeld"}}}};
+    return Json{{"capabilities",
+                 {{"positionEncoding", encoding_ == PositionEncoding::Utf8 ? "utf-8" : "utf-16"},
+                  {"textDocumentSync", {{"openClose", true}, {"change", kFullSync}}},
+                  {"hoverProvider", true},
+                  {"definitionProvider", true},
+                  {"completionProvider", Json::object()},
+                  {"documentSymbolProvider", true},
+                  {"semanticTokensProvider",
+                   {{"legend", {{"tokenTypes", kTokenTypes}, {"tokenModifiers", kTokenModifiers}}}, {"full", true}}}}},
+                {"serverInfo", {{"name", "wyrmeld"}}}};
 }
 
 std::string_view LanguageServer::LineText(const Document& document, std::int32_t line) const
@@ -266,12 +265,12 @@ void LanguageServer::Update(const std::string& uri, std::string text)
     if (document.text.size() > kMaxDocumentBytes) {
         document.outline = {};
         document.analysed = false;
-        diagnostics.push_back({{"range", Range(document, 0, 0, 0)},
-                               {"severity", kSeverityError},
-                               {"source", "wyrmeld"},
-                               {"message", "the document has " + std::to_string(document.text.size()) +
-                                               " bytes; the language server reads at most " +
-                                               std::to_string(kMaxDocumentBytes)}});
+        diagnostics.push_back(
+            {{"range", Range(document, 0, 0, 0)},
+             {"severity", kSeverityError},
+             {"source", "wyrmeld"},
+             {"message", "the document has " + std::to_string(document.text.size()) +
+                             " bytes; the language server reads at most " + std::to_string(kMaxDocumentBytes)}});
         dispatcher_.Notify("textDocument/publishDiagnostics", Json{{"uri", uri}, {"diagnostics", diagnostics}});
         return;
     }
@@ -289,8 +288,8 @@ void LanguageServer::Update(const std::string& uri, std::string text)
         std::int32_t line = document.outline.FileLine(diagnostic.line);
         if (line < 0)
             line = std::clamp(diagnostic.line - 1, 0, lastLine);
-        std::string message = std::string(diagnostic.message) + " (" +
-                              std::string(message::EnglishMeaning(diagnostic.message)) + ")";
+        std::string message =
+            std::string(diagnostic.message) + " (" + std::string(message::EnglishMeaning(diagnostic.message)) + ")";
         if (!diagnostic.note.empty())
             message += ": " + diagnostic.note;
         diagnostics.push_back(
@@ -382,7 +381,8 @@ Json LanguageServer::Hover(const Json& params)
                 jumps.insert(other.line);
         }
         text = "**" + span->name + "** (label)\n\n";
-        text += definition == nullptr ? "Never defined." : "Defined on line " + std::to_string(definition->line + 1) + ".";
+        text +=
+            definition == nullptr ? "Never defined." : "Defined on line " + std::to_string(definition->line + 1) + ".";
         text += jumps.empty() ? " No GOTO jumps to it." : " Jumped to from line " + LineList(jumps) + ".";
         break;
     }

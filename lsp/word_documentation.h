@@ -12,7 +12,7 @@ enum class WordKind { Statement, Function, Variable };
 // of the tables in docs/language.md (sections 7, 8 and 9), word for word, so
 // that the editor says what the reference says; a test holds them to it.
 struct WordDocumentation {
-    std::string_view word;     // as the dictionary spells it, functions with their ":"
+    std::string_view word;  // as the dictionary spells it, functions with their ":"
     WordKind kind;
     std::string_view form;     // how it is written
     std::string_view summary;  // statements: what it does; functions: the argument; variables: set by

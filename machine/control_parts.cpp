@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <climits>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -57,17 +57,11 @@ void Report(std::string_view line)
     std::fflush(stdout);
 }
 
-void ReportOpenFailure(const std::string& path)
-{
-    Report("ControlParts::LoadTCL can not open " + path + "\n");
-}
+void ReportOpenFailure(const std::string& path) { Report("ControlParts::LoadTCL can not open " + path + "\n"); }
 
 }  // namespace
 
-void SetLoadReportReceiver(LoadReportReceiver receiver)
-{
-    loadReportReceiver.store(receiver);
-}
+void SetLoadReportReceiver(LoadReportReceiver receiver) { loadReportReceiver.store(receiver); }
 
 inline std::int32_t ControlParts::PeekWord() const
 {
@@ -126,10 +120,7 @@ inline void ControlParts::ScanItem(CursorList<std::string>& entries, ProgramRequ
 }
 
 // Moving to the next entry jumps back into the loop; at the last entry the loop ends.
-inline void ControlParts::ScanNext(CursorList<std::string>& entries)
-{
-    JumpIf(entries.Next() == 1);
-}
+inline void ControlParts::ScanNext(CursorList<std::string>& entries) { JumpIf(entries.Next() == 1); }
 
 inline void ControlParts::PushFrame()
 {

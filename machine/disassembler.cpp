@@ -18,9 +18,20 @@ struct CodeName {
 };
 
 constexpr std::array<CodeName, 14> kOperatorNames = {{
-    {11, "Add"}, {12, "Subtract"}, {13, "Multiply"}, {14, "Divide"}, {15, "OpenGroup"}, {16, "CloseGroup"},
-    {17, "Equal"}, {18, "NotEqual"}, {19, "Greater"}, {20, "Less"}, {21, "GreaterEqual"}, {22, "LessEqual"},
-    {23, "And"}, {24, "Or"},
+    {11, "Add"},
+    {12, "Subtract"},
+    {13, "Multiply"},
+    {14, "Divide"},
+    {15, "OpenGroup"},
+    {16, "CloseGroup"},
+    {17, "Equal"},
+    {18, "NotEqual"},
+    {19, "Greater"},
+    {20, "Less"},
+    {21, "GreaterEqual"},
+    {22, "LessEqual"},
+    {23, "And"},
+    {24, "Or"},
 }};
 
 constexpr std::string_view Lookup(std::span<const CodeName> table, std::int32_t code)

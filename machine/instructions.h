@@ -77,20 +77,34 @@ inline constexpr std::array<OpcodeName, 14> kOpcodeNames = {{
 constexpr int OpcodeOrdinal(Opcode opcode)
 {
     switch (opcode) {
-    case Opcode::Jump: return 0;
-    case Opcode::JumpIfZero: return 1;
-    case Opcode::ShellScanFirst: return 2;
-    case Opcode::ShellScanItem: return 3;
-    case Opcode::ShellScanNext: return 4;
-    case Opcode::RobotScanFirst: return 5;
-    case Opcode::RobotScanItem: return 6;
-    case Opcode::RobotScanNext: return 7;
-    case Opcode::Store: return 8;
-    case Opcode::Apply: return 9;
-    case Opcode::Load: return 10;
-    case Opcode::Push: return 11;
-    case Opcode::Pop: return 12;
-    case Opcode::Trace: return 13;
+    case Opcode::Jump:
+        return 0;
+    case Opcode::JumpIfZero:
+        return 1;
+    case Opcode::ShellScanFirst:
+        return 2;
+    case Opcode::ShellScanItem:
+        return 3;
+    case Opcode::ShellScanNext:
+        return 4;
+    case Opcode::RobotScanFirst:
+        return 5;
+    case Opcode::RobotScanItem:
+        return 6;
+    case Opcode::RobotScanNext:
+        return 7;
+    case Opcode::Store:
+        return 8;
+    case Opcode::Apply:
+        return 9;
+    case Opcode::Load:
+        return 10;
+    case Opcode::Push:
+        return 11;
+    case Opcode::Pop:
+        return 12;
+    case Opcode::Trace:
+        return 13;
     }
     return -1;
 }
@@ -139,7 +153,7 @@ enum class ValueKind : std::int32_t {
     Constant = 1,
     Variable = 2,
 };
-inline constexpr std::int32_t kCallFrame = 3;      // Push kind of a function call
+inline constexpr std::int32_t kCallFrame = 3;        // Push kind of a function call
 inline constexpr std::int32_t kOperatorFrame = 255;  // Push kind the compiler writes for a pending operator
 
 // Request codes: what a step hands to the arena.
@@ -244,43 +258,80 @@ inline constexpr std::array<RequestInfo, 36> kRequests = {{
 constexpr int RequestOrdinal(RequestCode code)
 {
     switch (code) {
-    case RequestCode::None: return -1;
-    case RequestCode::ShellDetails: return 0;
-    case RequestCode::RobotDetails: return 1;
-    case RequestCode::Fire: return 2;
-    case RequestCode::Unused51: return 3;
-    case RequestCode::ShellScan: return 4;
-    case RequestCode::RobotScan: return 5;
-    case RequestCode::BatteryLevel: return 6;
-    case RequestCode::BatteryLevel2: return 7;
-    case RequestCode::ShieldPower: return 8;
-    case RequestCode::ShieldDamage: return 9;
-    case RequestCode::ShieldBuffer: return 10;
-    case RequestCode::DashPower: return 11;
-    case RequestCode::DashDamage: return 12;
-    case RequestCode::DashBuffer: return 13;
-    case RequestCode::CannonPower: return 14;
-    case RequestCode::CannonDamage: return 15;
-    case RequestCode::Unused132: return 16;
-    case RequestCode::CannonBuffer: return 17;
-    case RequestCode::CannonShots: return 18;
-    case RequestCode::OwnNumber: return 19;
-    case RequestCode::Unused150: return 20;
-    case RequestCode::RobotX: return 21;
-    case RequestCode::RobotY: return 22;
-    case RequestCode::RobotSpeed: return 23;
-    case RequestCode::RobotHeading: return 24;
-    case RequestCode::RobotDistance: return 25;
-    case RequestCode::RobotBearing: return 26;
-    case RequestCode::RobotDamage: return 27;
-    case RequestCode::SetShield: return 28;
-    case RequestCode::SetCannonPower: return 29;
-    case RequestCode::Unused302: return 30;
-    case RequestCode::SetDashPower: return 31;
-    case RequestCode::Turn: return 32;
-    case RequestCode::Unused305: return 33;
-    case RequestCode::Unused306: return 34;
-    case RequestCode::Trace: return 35;
+    case RequestCode::None:
+        return -1;
+    case RequestCode::ShellDetails:
+        return 0;
+    case RequestCode::RobotDetails:
+        return 1;
+    case RequestCode::Fire:
+        return 2;
+    case RequestCode::Unused51:
+        return 3;
+    case RequestCode::ShellScan:
+        return 4;
+    case RequestCode::RobotScan:
+        return 5;
+    case RequestCode::BatteryLevel:
+        return 6;
+    case RequestCode::BatteryLevel2:
+        return 7;
+    case RequestCode::ShieldPower:
+        return 8;
+    case RequestCode::ShieldDamage:
+        return 9;
+    case RequestCode::ShieldBuffer:
+        return 10;
+    case RequestCode::DashPower:
+        return 11;
+    case RequestCode::DashDamage:
+        return 12;
+    case RequestCode::DashBuffer:
+        return 13;
+    case RequestCode::CannonPower:
+        return 14;
+    case RequestCode::CannonDamage:
+        return 15;
+    case RequestCode::Unused132:
+        return 16;
+    case RequestCode::CannonBuffer:
+        return 17;
+    case RequestCode::CannonShots:
+        return 18;
+    case RequestCode::OwnNumber:
+        return 19;
+    case RequestCode::Unused150:
+        return 20;
+    case RequestCode::RobotX:
+        return 21;
+    case RequestCode::RobotY:
+        return 22;
+    case RequestCode::RobotSpeed:
+        return 23;
+    case RequestCode::RobotHeading:
+        return 24;
+    case RequestCode::RobotDistance:
+        return 25;
+    case RequestCode::RobotBearing:
+        return 26;
+    case RequestCode::RobotDamage:
+        return 27;
+    case RequestCode::SetShield:
+        return 28;
+    case RequestCode::SetCannonPower:
+        return 29;
+    case RequestCode::Unused302:
+        return 30;
+    case RequestCode::SetDashPower:
+        return 31;
+    case RequestCode::Turn:
+        return 32;
+    case RequestCode::Unused305:
+        return 33;
+    case RequestCode::Unused306:
+        return 34;
+    case RequestCode::Trace:
+        return 35;
     }
     return -1;
 }
@@ -300,9 +351,8 @@ constexpr bool RequestsCoverEveryCode()
         if (index > 0 && static_cast<std::int32_t>(kRequests[index - 1].code) >= code)
             return false;
         // The scan requests share their numbers with the scan instructions.
-        if ((entry.form == RequestForm::Scan) !=
-            (code == static_cast<std::int32_t>(Opcode::ShellScanItem) ||
-             code == static_cast<std::int32_t>(Opcode::RobotScanItem)))
+        if ((entry.form == RequestForm::Scan) != (code == static_cast<std::int32_t>(Opcode::ShellScanItem) ||
+                                                  code == static_cast<std::int32_t>(Opcode::RobotScanItem)))
             return false;
         if ((entry.form == RequestForm::Trace) != (code == static_cast<std::int32_t>(Opcode::Trace)))
             return false;

@@ -54,9 +54,15 @@ ProgramBuilder& ProgramBuilder::LoadVariable(std::int32_t variable)
     return Op(Opcode::Load).Word(static_cast<std::int32_t>(ValueKind::Variable)).Word(variable);
 }
 
-ProgramBuilder& ProgramBuilder::Push(std::int32_t kind, std::int32_t op) { return Op(Opcode::Push).Word(kind).Word(op); }
+ProgramBuilder& ProgramBuilder::Push(std::int32_t kind, std::int32_t op)
+{
+    return Op(Opcode::Push).Word(kind).Word(op);
+}
 
-ProgramBuilder& ProgramBuilder::Push(std::int32_t kind, Operator op) { return Push(kind, static_cast<std::int32_t>(op)); }
+ProgramBuilder& ProgramBuilder::Push(std::int32_t kind, Operator op)
+{
+    return Push(kind, static_cast<std::int32_t>(op));
+}
 
 ProgramBuilder& ProgramBuilder::Call(RequestCode code) { return Push(kCallFrame, static_cast<std::int32_t>(code)); }
 

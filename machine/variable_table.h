@@ -88,10 +88,7 @@ private:
         return slot.used ? &slot : nullptr;
     }
 
-    Slot* Find(std::int32_t number)
-    {
-        return const_cast<Slot*>(static_cast<const VariableTable*>(this)->Find(number));
-    }
+    Slot* Find(std::int32_t number) { return const_cast<Slot*>(static_cast<const VariableTable*>(this)->Find(number)); }
 
     void Grow()
     {

@@ -2,7 +2,6 @@
 
 #include <mpfr.h>
 
-
 namespace wyrmeld::math {
 namespace {
 
@@ -10,10 +9,7 @@ namespace {
 // calls allocate nothing.
 class Numbers {
 public:
-    Numbers()
-    {
-        mpfr_inits2(53, first_, second_, result_, static_cast<mpfr_ptr>(nullptr));
-    }
+    Numbers() { mpfr_inits2(53, first_, second_, result_, static_cast<mpfr_ptr>(nullptr)); }
     // MPFR keeps per-thread caches (pi and the like) that would outlive a
     // battle's worker thread; they go with its numbers.
     ~Numbers()

@@ -33,7 +33,7 @@ class Arguments {
 public:
     explicit Arguments(std::uint64_t seed) : state_(seed) {}
 
-    double Angle(ArgumentSet set);                  // for sin and cos
+    double Angle(ArgumentSet set);                     // for sin and cos
     std::pair<double, double> Point(ArgumentSet set);  // (y, x) for atan2
 
 private:

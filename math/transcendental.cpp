@@ -59,16 +59,15 @@ public:
     bool Find(double first, double second, double& value) const
     {
         const MemoEntry& entry = entries_[Slot(first, second)];
-        if (entry.first != std::bit_cast<std::uint64_t>(first) ||
-            entry.second != std::bit_cast<std::uint64_t>(second))
+        if (entry.first != std::bit_cast<std::uint64_t>(first) || entry.second != std::bit_cast<std::uint64_t>(second))
             return false;
         value = entry.value;
         return true;
     }
     double Keep(double first, double second, double value)
     {
-        entries_[Slot(first, second)] = {std::bit_cast<std::uint64_t>(first),
-                                         std::bit_cast<std::uint64_t>(second), value};
+        entries_[Slot(first, second)] = {std::bit_cast<std::uint64_t>(first), std::bit_cast<std::uint64_t>(second),
+                                         value};
         return value;
     }
 
@@ -318,9 +317,9 @@ DoubleDouble AtanOfQuotient(DoubleDouble q)
         t = FastTwoSum(th, remainder / denominator.hi);
     }
     const double z = t.hi * t.hi;
-    const double u =
-        z * (-0x1.5555555555555p-2 +
-             z * (0x1.999999999999ap-3 + z * (-0x1.2492492492492p-3 + z * (0x1.c71c71c71c71cp-4 - z * 0x1.745d1745d1746p-4))));
+    const double u = z * (-0x1.5555555555555p-2 +
+                          z * (0x1.999999999999ap-3 +
+                               z * (-0x1.2492492492492p-3 + z * (0x1.c71c71c71c71cp-4 - z * 0x1.745d1745d1746p-4))));
     const double al = t.hi * u + t.lo;
     const DoubleDouble& base = kAtanTable[static_cast<int>(j)];
     const DoubleDouble s = TwoSum(base.hi, t.hi);

@@ -8,8 +8,7 @@ FramePainter::FramePainter(const FrameOptions& options, Sink sink)
     : options_(options),
       sink_(std::move(sink)),
       image_(static_cast<int>(World::kArenaSize) * options.scale, static_cast<int>(World::kArenaSize) * options.scale)
-{
-}
+{}
 
 bool FramePainter::InRange(const BattleDriver& driver) const
 {

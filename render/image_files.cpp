@@ -13,11 +13,11 @@ namespace {
 // Every colour the figures draw (world/display_objects.cpp) and the arena's
 // outline and fill: white first, so a cleared arena is colour 0.
 constexpr Colour kPalette[] = {
-    {255, 255, 255}, {0, 0, 0},                                                  // fill, outline
-    {128, 128, 128}, {0, 255, 0},     {0, 0, 255},   {255, 0, 255},             // robots and bright shells
-    {64, 64, 64},    {0, 200, 0},     {0, 0, 200},   {200, 0, 200},             // dim shells
-    {255, 0, 0},                                                                 // robot explosion
-    {224, 0, 0},     {192, 0, 0},     {160, 0, 0},   {128, 0, 0},   {96, 0, 0},  // shell explosion
+    {255, 255, 255}, {0, 0, 0},                                            // fill, outline
+    {128, 128, 128}, {0, 255, 0}, {0, 0, 255}, {255, 0, 255},              // robots and bright shells
+    {64, 64, 64},    {0, 200, 0}, {0, 0, 200}, {200, 0, 200},              // dim shells
+    {255, 0, 0},                                                           // robot explosion
+    {224, 0, 0},     {192, 0, 0}, {160, 0, 0}, {128, 0, 0},   {96, 0, 0},  // shell explosion
     {64, 0, 0},      {32, 0, 0},
 };
 constexpr int kPaletteSize = 32;  // a power of two, as GIF wants
@@ -52,7 +52,8 @@ int Collect(GifFileType* file, const GifByteType* data, int length)
 
 }  // namespace
 
-GifAnimation::GifAnimation(int width, int height) : line_(static_cast<std::size_t>(width)), width_(width), height_(height)
+GifAnimation::GifAnimation(int width, int height)
+    : line_(static_cast<std::size_t>(width)), width_(width), height_(height)
 {
     int error = 0;
     file_ = EGifOpen(&bytes_, Collect, &error);
@@ -90,8 +91,8 @@ bool GifAnimation::AddFrame(const RasterImage& image, int delay)
         failure_ = "a frame is not the size of the animation";
         return false;
     }
-    const GifByteType control[4] = {0, static_cast<GifByteType>(delay & 0xff), static_cast<GifByteType>(delay >> 8 & 0xff),
-                                    0};
+    const GifByteType control[4] = {0, static_cast<GifByteType>(delay & 0xff),
+                                    static_cast<GifByteType>(delay >> 8 & 0xff), 0};
     if (EGifPutExtension(file_, GRAPHICS_EXT_FUNC_CODE, 4, control) != GIF_OK ||
         EGifPutImageDesc(file_, 0, 0, width_, height_, false, nullptr) != GIF_OK) {
         failure_ = GifErrorString(file_->Error);

@@ -23,9 +23,10 @@ int DevicePixel(double coordinate)
 }  // namespace
 
 RasterImage::RasterImage(int width, int height, Colour background)
-    : width(width), height(height), pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), background)
-{
-}
+    : width(width),
+      height(height),
+      pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), background)
+{}
 
 RasterContext::RasterContext(RasterImage& image) : image_(image) {}
 
@@ -69,10 +70,7 @@ void RasterContext::SetClip(double left, double top, double right, double bottom
     clipped_ = true;
 }
 
-void RasterContext::ResetClip()
-{
-    clipped_ = false;
-}
+void RasterContext::ResetClip() { clipped_ = false; }
 
 void RasterContext::FillRectangle(int left, int top, int right, int bottom, Colour colour)
 {

@@ -34,9 +34,9 @@ public:
 
 private:
     struct PixelRect {
-        int left;    // inclusive
+        int left;  // inclusive
         int top;
-        int right;   // exclusive
+        int right;  // exclusive
         int bottom;
     };
     PixelRect DeviceRect(double left, double top, double right, double bottom) const;

@@ -1,11 +1,11 @@
 #include "robot/configuration.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -198,9 +198,7 @@ bool SplitFile(const std::string& path, LineSplitter<Sink>& splitter)
 // Applies every line to the parts, with the carry's previous value.
 auto PartsSink(ConfiguredParts parts, ConfigurationCarry& carry)
 {
-    return [parts, &carry](std::string_view line, std::size_t) mutable {
-        ApplyLine(line, parts, carry.previousValue);
-    };
+    return [parts, &carry](std::string_view line, std::size_t) mutable { ApplyLine(line, parts, carry.previousValue); };
 }
 
 // Collects the problems of one configuration while reading it into parts of
@@ -209,8 +207,7 @@ class ConfigurationChecker {
 public:
     explicit ConfigurationChecker(std::string_view name)
         : name_(name), previous_(ProgramConfigurationCarry().previousValue)
-    {
-    }
+    {}
 
     void operator()(std::string_view line, std::size_t lineNumber)
     {
@@ -229,8 +226,8 @@ public:
         ConfiguredParts parts{battery_, dash_, shield_, cannon_};
         reading->entry->apply(parts, value);
         if (!reading->value) {
-            LineProblem(lineNumber, "'" + std::string(reading->key) +
-                                        "' has no value; it takes the last value read, " + Number(value));
+            LineProblem(lineNumber, "'" + std::string(reading->key) + "' has no value; it takes the last value read, " +
+                                        Number(value));
         }
     }
 
@@ -368,14 +365,8 @@ std::vector<std::string> CheckConfigurationFile(const std::string& path)
     return checker.Finish();
 }
 
-double PreviousConfigurationValue()
-{
-    return ProgramConfigurationCarry().previousValue;
-}
+double PreviousConfigurationValue() { return ProgramConfigurationCarry().previousValue; }
 
-void ResetPreviousConfigurationValue()
-{
-    ProgramConfigurationCarry().previousValue = 0.0;
-}
+void ResetPreviousConfigurationValue() { ProgramConfigurationCarry().previousValue = 0.0; }
 
 }  // namespace wyrmeld

@@ -30,10 +30,7 @@ double WithinBounds(double value, double low, double high)
 
 }  // namespace
 
-void EnergyStore::Add(std::int32_t amount)
-{
-    amount_ = WrapAdd(amount_, amount);
-}
+void EnergyStore::Add(std::int32_t amount) { amount_ = WrapAdd(amount_, amount); }
 
 std::int32_t EnergyStore::Withdraw(std::int32_t amount)
 {
@@ -134,21 +131,18 @@ BoundingBox::Corners BoundingBox::CornerValues() const
     return {low.X(), high.X(), low.Y(), high.Y()};
 }
 
-int BoundingBox::Overlaps(const BoundingBox& other) const
-{
-    return Overlaps(CornerValues(), other.CornerValues());
-}
+int BoundingBox::Overlaps(const BoundingBox& other) const { return Overlaps(CornerValues(), other.CornerValues()); }
 
 int BoundingBox::Overlaps(const Corners& box, const Corners& other)
 {
     const double a = box.lowX, b = box.highX, c = box.lowY, d = box.highY;
     const double e = other.lowX, f = other.highX, g = other.lowY, h = other.highY;
 
-    if (Contains(e, g, a, b, c, d) || Contains(f, g, a, b, c, d) || Contains(f, h, a, b, c, d)
-        || Contains(e, h, a, b, c, d))
+    if (Contains(e, g, a, b, c, d) || Contains(f, g, a, b, c, d) || Contains(f, h, a, b, c, d) ||
+        Contains(e, h, a, b, c, d))
         return 1;
-    if (Contains(a, c, e, f, g, h) || Contains(b, c, e, f, g, h) || Contains(b, d, e, f, g, h)
-        || Contains(a, d, e, f, g, h))
+    if (Contains(a, c, e, f, g, h) || Contains(b, c, e, f, g, h) || Contains(b, d, e, f, g, h) ||
+        Contains(a, d, e, f, g, h))
         return 1;
     return 0;
 }

@@ -170,10 +170,7 @@ void ShieldParts::Tick(EnergyStore& pool)
         buffer_.Store().Withdraw(upkeep);
 }
 
-int ShieldParts::IsActive() const
-{
-    return state_ == kOn && buffer_.Amount() >= Consumption() ? 1 : 0;
-}
+int ShieldParts::IsActive() const { return state_ == kOn && buffer_.Amount() >= Consumption() ? 1 : 0; }
 
 std::int32_t ShieldParts::Absorb(EnergyStore& hit)
 {
@@ -189,10 +186,7 @@ CannonParts::CannonParts()
     buffer_.SetInputPower(kDefaultInputPower);
 }
 
-int CannonParts::IsReady() const
-{
-    return buffer_.Amount() > Consumption() ? 1 : 0;
-}
+int CannonParts::IsReady() const { return buffer_.Amount() > Consumption() ? 1 : 0; }
 
 EnergyStore& CannonParts::Fire()
 {

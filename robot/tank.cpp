@@ -6,8 +6,7 @@ namespace wyrmeld {
 
 Tank::Tank(const std::string& configurationPath, std::int32_t number)
     : Tank(ConfigurationSource{configurationPath, nullptr, nullptr}, number)
-{
-}
+{}
 
 Tank::Tank(const ConfigurationSource& configuration, std::int32_t number)
 {
@@ -30,10 +29,7 @@ Tank::Tank(const Tank& other)
     control_.CopyFrom(other.control_);
 }
 
-std::unique_ptr<Tank> Tank::Clone() const
-{
-    return std::unique_ptr<Tank>(new Tank(*this));
-}
+std::unique_ptr<Tank> Tank::Clone() const { return std::unique_ptr<Tank>(new Tank(*this)); }
 
 void Tank::Tick()
 {
@@ -54,9 +50,6 @@ void Tank::TakeHit(EnergyStore& hit)
     SetDamage(Damage() + ToInt32(static_cast<double>(hit.Amount()) * 0.1));
 }
 
-int Tank::IsDestroyed() const
-{
-    return Damage() == 100 || battery_.Level() < 1 ? 1 : 0;
-}
+int Tank::IsDestroyed() const { return Damage() == 100 || battery_.Level() < 1 ? 1 : 0; }
 
 }  // namespace wyrmeld

@@ -2,8 +2,9 @@
 #include "runtime_ui/runtime_dialog.h"
 #include "shell/application.h"
 
-int main(int argumentCount, char** arguments) {
-  wyrmeld::AppShell application(argumentCount, arguments, wyrmeld::Program::Runtime);
-  wyrmeld::RuntimeDialog dialog;
-  return application.RunMainDialog(dialog);
+int main(int argumentCount, char** arguments)
+{
+    wyrmeld::AppShell application(argumentCount, arguments, wyrmeld::Program::Runtime);
+    wyrmeld::RuntimeDialog dialog;
+    return application.RunMainDialog(dialog);
 }

@@ -11,8 +11,8 @@ int MulDiv(int number, int numerator, int denominator);
 
 // The base units of a dialog font: its average character width and its height, in pixels.
 struct DialogBaseUnits {
-  int averageCharacterWidth = 0;
-  int characterHeight = 0;
+    int averageCharacterWidth = 0;
+    int characterHeight = 0;
 };
 
 // Measures a font the way dialog layouts do: the average width over the 52 Latin letters,
@@ -24,21 +24,21 @@ DialogBaseUnits MeasureDialogFont(const QFont& font);
 // convert apart, as the platform's dialog manager does, so a control's size in pixels does
 // not depend on where it stands.
 class DialogUnits {
- public:
-  explicit DialogUnits(DialogBaseUnits base);
+public:
+    explicit DialogUnits(DialogBaseUnits base);
 
-  int X(int horizontalUnits) const;
-  int Y(int verticalUnits) const;
-  QRect Rect(int x, int y, int width, int height) const;
-  QSize Size(int width, int height) const;
+    int X(int horizontalUnits) const;
+    int Y(int verticalUnits) const;
+    QRect Rect(int x, int y, int width, int height) const;
+    QSize Size(int width, int height) const;
 
- private:
-  DialogBaseUnits base;
+private:
+    DialogBaseUnits base;
 };
 
 // The dialog font of both programs: "ＭＳ ゴシック" of the given point size, with the system's
-// Japanese Gothic fonts as fallbacks (VL Gothic first), hinted vertically only. The pixel height is rounded from the points the way the
-// platform does at the screen's logical resolution.
+// Japanese Gothic fonts as fallbacks (VL Gothic first), hinted vertically only. The pixel height is rounded from the
+// points the way the platform does at the screen's logical resolution.
 QFont DialogFont(int pointSize);
 
 }  // namespace wyrmeld

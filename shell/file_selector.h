@@ -19,32 +19,32 @@ void SortSelectorNames(QStringList& names);
 // A drop-down list that tells its owner just before the list opens, so that the owner can
 // refill it from the working directory.
 class FileSelector final : public QComboBox {
-  Q_OBJECT
+    Q_OBJECT
 
- public:
-  explicit FileSelector(QWidget* parent = nullptr);
+public:
+    explicit FileSelector(QWidget* parent = nullptr);
 
-  // Gives the selector an edit field. Typing into it clears the list selection, since only
-  // an entry chosen from the list counts as the selected file; the end of editing (Enter, the
-  // focus moving on) does not select the entry that matches the typed text.
-  void MakeEditable();
+    // Gives the selector an edit field. Typing into it clears the list selection, since only
+    // an entry chosen from the list counts as the selected file; the end of editing (Enter, the
+    // focus moving on) does not select the entry that matches the typed text.
+    void MakeEditable();
 
-  // Places the selector at its dialog-unit position with the height the toolkit gives it
-  // (at most 14 units), showing as many entries as the list height in units allows.
-  void PlaceInDialog(const DialogUnits& units, int x, int y, int width, int listHeight);
+    // Places the selector at its dialog-unit position with the height the toolkit gives it
+    // (at most 14 units), showing as many entries as the list height in units allows.
+    void PlaceInDialog(const DialogUnits& units, int x, int y, int width, int listHeight);
 
-  // Replaces the entries by the names, sorted. The selected entry stays selected when its name
-  // is among them; otherwise nothing is selected (and an edit field is cleared).
-  void Refill(QStringList names);
+    // Replaces the entries by the names, sorted. The selected entry stays selected when its name
+    // is among them; otherwise nothing is selected (and an edit field is cleared).
+    void Refill(QStringList names);
 
-  // The text of the selected list entry, or the empty text when none is selected; text typed
-  // into an edit field does not count.
-  QString SelectedEntryText() const;
+    // The text of the selected list entry, or the empty text when none is selected; text typed
+    // into an edit field does not count.
+    QString SelectedEntryText() const;
 
-  void showPopup() override;
+    void showPopup() override;
 
- signals:
-  void aboutToDropDown();
+signals:
+    void aboutToDropDown();
 };
 
 }  // namespace wyrmeld

@@ -316,10 +316,7 @@ BattleSnapshot::~BattleSnapshot() = default;
 BattleSnapshot::BattleSnapshot(BattleSnapshot&&) noexcept = default;
 BattleSnapshot& BattleSnapshot::operator=(BattleSnapshot&&) noexcept = default;
 
-std::int64_t BattleSnapshot::EventsRun() const
-{
-    return state_ != nullptr ? state_->eventsRun : 0;
-}
+std::int64_t BattleSnapshot::EventsRun() const { return state_ != nullptr ? state_->eventsRun : 0; }
 
 BattleSnapshot BattleDriver::Snapshot() const
 {

@@ -54,8 +54,8 @@ protected:
 };
 
 // Attribute numbers of SetAttribute.
-inline constexpr int kShieldAttribute = 1;      // TankFigure
-inline constexpr int kTankColourAttribute = 2;  // TankFigure
+inline constexpr int kShieldAttribute = 1;       // TankFigure
+inline constexpr int kTankColourAttribute = 2;   // TankFigure
 inline constexpr int kShellColourAttribute = 1;  // ShellFigure
 
 // Colours of robots 1 to 4 and of their shells; other numbers draw black.

@@ -9,8 +9,7 @@
 
 namespace wyrmeld {
 
-Shell::Shell(double x, double y, EnergyStore& shot, std::int32_t heading, std::int32_t owner)
-    : owner_(owner)
+Shell::Shell(double x, double y, EnergyStore& shot, std::int32_t heading, std::int32_t owner) : owner_(owner)
 {
     box_.Centre().SetX(x);
     box_.Centre().SetY(y);

@@ -38,7 +38,8 @@ std::string_view FormatTraceLine(TraceText& buffer, std::int32_t robot, std::int
 {
     char* const text = buffer.text;
     if (!std::isfinite(value)) {
-        const int length = std::snprintf(text, sizeof buffer.text, "ROBO(%2d)  LINE(%4d)  VALUE(%8lf)", robot, line, value);
+        const int length =
+            std::snprintf(text, sizeof buffer.text, "ROBO(%2d)  LINE(%4d)  VALUE(%8lf)", robot, line, value);
         if (length < 0)
             return {};
         const auto size = static_cast<std::size_t>(length);

@@ -237,15 +237,9 @@ void World::StepProgram(Tank& robot, ProgramRequest& request)
     NoteRequest(robot, request, shellIdBefore);
 }
 
-Tank* World::FirstOfRound()
-{
-    return roster.First() == 1 ? roster.Data()->get() : nullptr;
-}
+Tank* World::FirstOfRound() { return roster.First() == 1 ? roster.Data()->get() : nullptr; }
 
-Tank* World::NextOfRound()
-{
-    return roster.Next() == 1 ? roster.Data()->get() : nullptr;
-}
+Tank* World::NextOfRound() { return roster.Next() == 1 ? roster.Data()->get() : nullptr; }
 
 const RequestRecord* World::LastRequest(std::int32_t number) const
 {
@@ -664,7 +658,8 @@ void World::ApplyHits(DisplayList& effectList)
                 damage.Add(WrapMul(2, hit.Power()));
                 if (ShotTally* tally = TallyOf(hit.Owner())) {
                     ++tally->hits;
-                    energyByOwner[static_cast<std::size_t>(hit.Owner() - 1)] += 2 * static_cast<std::int64_t>(hit.Power());
+                    energyByOwner[static_cast<std::size_t>(hit.Owner() - 1)] +=
+                        2 * static_cast<std::int64_t>(hit.Power());
                 }
             } while (shells.hits.Next() == 1);
         }

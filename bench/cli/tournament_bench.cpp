@@ -67,8 +67,8 @@ void BM_Tournament(benchmark::State& state)
     std::vector<TournamentResult> results;
     for (auto _ : state) {
         std::atomic<std::size_t> finished{0};
-        RunJobs(tournament.entries, tournament.configuration, tournament.jobs, kDefaultMaxTicks, workers, results,
-                stop, finished);
+        RunJobs(tournament.entries, tournament.configuration, tournament.jobs, kDefaultMaxTicks, workers, results, stop,
+                finished);
         benchmark::DoNotOptimize(results.data());
     }
     state.counters["battles/s"] =

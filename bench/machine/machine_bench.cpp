@@ -12,12 +12,7 @@ namespace {
 void StepArithmeticLoop(benchmark::State& state)
 {
     ProgramBuilder program;
-    program.Label("top")
-        .LoadVariable(0)
-        .Apply(Operator::Add, 1.0)
-        .Store(0)
-        .JumpIfZero("top")
-        .Jump("top");
+    program.Label("top").LoadVariable(0).Apply(Operator::Add, 1.0).Store(0).JumpIfZero("top").Jump("top");
     ControlParts machine;
     machine.LoadImage(program.Bytes());
     ProgramRequest request;

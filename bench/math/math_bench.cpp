@@ -12,8 +12,8 @@
 
 namespace {
 
-using wyrmeld::math::reference::ArgumentSet;
 using wyrmeld::math::reference::Arguments;
+using wyrmeld::math::reference::ArgumentSet;
 
 constexpr std::size_t kArguments = 4096;
 

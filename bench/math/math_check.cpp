@@ -22,8 +22,8 @@
 
 namespace {
 
-using wyrmeld::math::reference::ArgumentSet;
 using wyrmeld::math::reference::Arguments;
+using wyrmeld::math::reference::ArgumentSet;
 using wyrmeld::math::reference::SameDouble;
 namespace math = wyrmeld::math;
 namespace reference = wyrmeld::math::reference;

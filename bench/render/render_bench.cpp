@@ -33,10 +33,7 @@ const std::vector<RobotProgram>& Samples()
     return slots;
 }
 
-std::string Configuration()
-{
-    return (fs::path(WYRMELD_DATA_DIR) / "World.Cfg").string();
-}
+std::string Configuration() { return (fs::path(WYRMELD_DATA_DIR) / "World.Cfg").string(); }
 
 constexpr std::int64_t kSeekTo = 400;
 
@@ -140,7 +137,8 @@ void BM_EncodePng(benchmark::State& state)
     std::string reason;
     for (auto _ : state)
         benchmark::DoNotOptimize(EncodePng(image, reason));
-    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
 

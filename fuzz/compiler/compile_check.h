@@ -28,8 +28,7 @@ inline void CompileTwiceAndRun(Compiler& compiler, std::string_view source)
     Check(first.size() == second.size(), "both passes write programs of the same size");
     Check(compiler.Labels().Size() == labels, "the second pass adds no label");
     Check(compiler.Variables().Size() == variables, "the second pass adds no variable");
-    Check(compiler.Diagnostics().Size() == 4 * compiler.DiagnosticRecords().size(),
-          "every diagnostic is four lines");
+    Check(compiler.Diagnostics().Size() == 4 * compiler.DiagnosticRecords().size(), "every diagnostic is four lines");
 
     (void)Disassemble(second);
     ControlParts machine;

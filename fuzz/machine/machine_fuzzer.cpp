@@ -18,9 +18,22 @@ using wyrmeld::fuzz::Check;
 constexpr int kSteps = 4000;
 
 constexpr double kAnswers[] = {
-    0.0, 1.0, -1.0, 0.7, -0.2, 90.0, 1e300, -1e300, 2147483648.0, -2147483649.0,
-    std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-    std::numeric_limits<double>::quiet_NaN(), 4294967297.9, 9.3e18, -0.0,
+    0.0,
+    1.0,
+    -1.0,
+    0.7,
+    -0.2,
+    90.0,
+    1e300,
+    -1e300,
+    2147483648.0,
+    -2147483649.0,
+    std::numeric_limits<double>::infinity(),
+    -std::numeric_limits<double>::infinity(),
+    std::numeric_limits<double>::quiet_NaN(),
+    4294967297.9,
+    9.3e18,
+    -0.0,
 };
 
 }  // namespace

@@ -156,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const wyrmeld::DisplayObject* before = list.Current();
             const int result = list.Find(key);
             Check(result == (entry != model.end() ? 1 : -1), "Find answers whether the key is there");
-            Check(list.Current() == (entry != model.end() ? entry->second : before), "Find moves the cursor only on a hit");
+            Check(list.Current() == (entry != model.end() ? entry->second : before),
+                  "Find moves the cursor only on a hit");
             break;
         }
         case 3: {

@@ -30,10 +30,7 @@ void Fill(List& list, const std::vector<std::string>& names, int cursor)
         list.Next();
 }
 
-std::vector<std::string> Strings(std::initializer_list<const char*> names)
-{
-    return {names.begin(), names.end()};
-}
+std::vector<std::string> Strings(std::initializer_list<const char*> names) { return {names.begin(), names.end()}; }
 
 TEST(CursorList, EmptyListAnswersMinusOneAndChangesNothing)
 {

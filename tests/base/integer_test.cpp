@@ -41,11 +41,11 @@ TEST(ToInt32, TruncatesTowardZeroAndKeepsTheLowThirtyTwoBits)
         {kTwo32, 0},
         {kTwo32 + 1.9, 1},
         {-kTwo32 - 1.9, -1},
-        {kTwo63 - 1024.0, -1024},     // the largest double below 2^63
-        {-kTwo63, 0},                 // fits in 64 bits; its low bits are 0
+        {kTwo63 - 1024.0, -1024},  // the largest double below 2^63
+        {-kTwo63, 0},              // fits in 64 bits; its low bits are 0
         {-kTwo63 + 1024.0, 1024},
-        {kTwo63, 0},                  // does not fit
-        {-kTwo63 - 2048.0, 0},        // the next double below -2^63 does not fit
+        {kTwo63, 0},            // does not fit
+        {-kTwo63 - 2048.0, 0},  // the next double below -2^63 does not fit
         {1e300, 0},
         {-1e300, 0},
         {kInfinity, 0},
@@ -68,16 +68,9 @@ TEST(WrapArithmetic, WrapsModuloTwoToTheThirtyTwo)
         std::int32_t out;
     };
     const Case cases[] = {
-        {WrapAdd, 2, 3, 5},
-        {WrapAdd, kMax, 1, kMin},
-        {WrapAdd, kMin, -1, kMax},
-        {WrapSub, 2, 3, -1},
-        {WrapSub, kMin, 1, kMax},
-        {WrapSub, 0, kMin, kMin},
-        {WrapMul, -4, 5, -20},
-        {WrapMul, 65536, 65536, 0},
-        {WrapMul, kMax, 2, -2},
-        {WrapMul, kMin, -1, kMin},
+        {WrapAdd, 2, 3, 5},       {WrapAdd, kMax, 1, kMin},  {WrapAdd, kMin, -1, kMax}, {WrapSub, 2, 3, -1},
+        {WrapSub, kMin, 1, kMax}, {WrapSub, 0, kMin, kMin},  {WrapMul, -4, 5, -20},     {WrapMul, 65536, 65536, 0},
+        {WrapMul, kMax, 2, -2},   {WrapMul, kMin, -1, kMin},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::Message() << test.left << ", " << test.right);

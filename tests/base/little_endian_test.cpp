@@ -36,13 +36,8 @@ TEST(LittleEndian, BytesOutsideTheImageReadAsZero)
         std::uint64_t bits;
     };
     const Case cases[] = {
-        {0, 3, 0x332211},
-        {1, 4, 0x3322},
-        {-1, 4, 0x33221100},
-        {-4, 4, 0},
-        {3, 8, 0},
-        {INT64_MIN, 8, 0},
-        {INT64_MAX - 8, 8, 0},
+        {0, 3, 0x332211}, {1, 4, 0x3322},    {-1, 4, 0x33221100},   {-4, 4, 0},
+        {3, 8, 0},        {INT64_MIN, 8, 0}, {INT64_MAX - 8, 8, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);

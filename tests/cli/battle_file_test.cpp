@@ -171,7 +171,8 @@ TEST_F(BattleFileTest, BadUsesOfBattleFilesAreRefused)
         {{"--save"}, "wyrmeld battle: --save needs a file name"},
         {{"--save", "b.wyb", "b.wyb"}, "wyrmeld battle: cannot write battle file 'b.wyb': "},
         {{"--record", "b.wyb", "b.wyb"}, "wyrmeld battle: cannot write record 'b.wyb': "},
-        {{"--save", "talker.kvo", "shooter.kvo", "talker.kvo"}, "wyrmeld battle: cannot write battle file 'talker.kvo': "},
+        {{"--save", "talker.kvo", "shooter.kvo", "talker.kvo"},
+         "wyrmeld battle: cannot write battle file 'talker.kvo': "},
         {{"--save", "no/such/folder/b.wyb", "shooter.kvo"},
          "wyrmeld battle: cannot write battle file 'no/such/folder/b.wyb': "},
     };

@@ -153,8 +153,8 @@ TEST_F(BattleCommandTest, RecordsOneLinePerEventThatRan)
 // The same fixed battle as the world's determinism test, through the tool.
 TEST_F(BattleCommandTest, TheRecordOfAFixedBattleIsAlwaysTheSame)
 {
-    const ToolRun result =
-        RunTool({"battle", "--quiet", "--record", "hunters.jsonl", "hunter.kvo", "hunter.kvo", "hunter.kvo", "hunter.kvo"});
+    const ToolRun result = RunTool(
+        {"battle", "--quiet", "--record", "hunters.jsonl", "hunter.kvo", "hunter.kvo", "hunter.kvo", "hunter.kvo"});
     ASSERT_EQ(result.status, 0) << result.err;
     std::uint64_t hash = 14695981039346656037ull;
     for (const char c : ReadText("hunters.jsonl")) {
@@ -219,13 +219,15 @@ TEST_F(BattleCommandTest, UnusableInputsAreStatusTwoWithOneLineSayingWhat)
         {{"battle", "missing.kvo"}, "wyrmeld battle: cannot read robot program 'missing.kvo'\n"},
         {{"battle", "shooter.kvo", "folder.kvo"}, "wyrmeld battle: cannot read robot program 'folder.kvo'\n"},
         {{"battle", "huge.kvo"}, "wyrmeld battle: robot program 'huge.kvo' is too large to load (more than 2 GiB)\n"},
-        {{"battle", "missing.dna"}, "wyrmeld battle: cannot read robot source 'missing.dna': No such file or directory\n"},
+        {{"battle", "missing.dna"},
+         "wyrmeld battle: cannot read robot source 'missing.dna': No such file or directory\n"},
         {{"battle", "--config", "missing.cfg", "shooter.kvo"},
          "wyrmeld battle: cannot read configuration 'missing.cfg'\n"},
         {{"battle", "--record", "no/such/folder/r.jsonl", "shooter.kvo"},
          "wyrmeld battle: cannot write record 'no/such/folder/r.jsonl': No such file or directory\n"},
         {{"battle"}, "wyrmeld battle: no SLOT given (see 'wyrmeld battle --help')\n"},
-        {{"battle", "-", "-", "-", "-", "-"}, "wyrmeld battle: more than four SLOTs given (see 'wyrmeld battle --help')\n"},
+        {{"battle", "-", "-", "-", "-", "-"},
+         "wyrmeld battle: more than four SLOTs given (see 'wyrmeld battle --help')\n"},
         {{"battle", "--fast", "shooter.kvo"},
          "wyrmeld battle: unknown option '--fast' (see 'wyrmeld battle --help')\n"},
         {{"battle", "--max-ticks", "ten", "shooter.kvo"},
@@ -265,16 +267,25 @@ TEST_F(BattleCommandTest, WarnsOfConfigurationProblemsOnStandardError)
     };
     const std::vector<Case> cases = {
         {"sound", fixture, {}, ""},
-        {"misspelt", "Battery:TotalPowr 60000\n", {},
+        {"misspelt",
+         "Battery:TotalPowr 60000\n",
+         {},
          "wyrmeld battle: World\\.Cfg:1: unknown key 'Battery:TotalPowr'; the line sets nothing\n"
-         "wyrmeld battle: " + empty + "\nwyrmeld battle: World\\.Cfg: " + noShells + "\n"},
-        {"no value", fixture + "Dash:MaxPower\n", {},
+         "wyrmeld battle: " +
+             empty + "\nwyrmeld battle: World\\.Cfg: " + noShells + "\n"},
+        {"no value",
+         fixture + "Dash:MaxPower\n",
+         {},
          "wyrmeld battle: World\\.Cfg:[0-9]+: 'Dash:MaxPower' has no value; it takes the last value read, 20\n"},
         {"empty", "", {}, "wyrmeld battle: " + empty + "\nwyrmeld battle: World\\.Cfg: " + noShells + "\n"},
         // The shipped copy is sound: only the file read is told.
-        {"fallen back", std::nullopt, {},
+        {"fallen back",
+         std::nullopt,
+         {},
          "wyrmeld battle: no 'World\\.Cfg' in the working directory; reading '/.*/World\\.Cfg'\n"},
-        {"given", std::nullopt, {"--config", "other.cfg"},
+        {"given",
+         std::nullopt,
+         {"--config", "other.cfg"},
          "wyrmeld battle: other\\.cfg:1: unknown key 'Cannon:Power'; the line sets nothing\n"},
     };
     for (const Case& c : cases) {

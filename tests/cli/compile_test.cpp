@@ -102,7 +102,8 @@ TEST_F(CompileCommand, DashOWritesTheGivenFileOnly)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "LINE:   0\nMESSAGE:KVOファイルを開けません\nNOTE:   out/prog.bin\n\n");
     fs::create_directories(Path("out"));
-    EXPECT_EQ(Compile({"-o", "out/prog.bin", "--dictionary", kShippedDictionary.string(), "robots/fire.dna"}).status, 0);
+    EXPECT_EQ(Compile({"-o", "out/prog.bin", "--dictionary", kShippedDictionary.string(), "robots/fire.dna"}).status,
+              0);
     EXPECT_EQ(ReadText(Path("out/prog.bin")), FireNinetyProgram());
     EXPECT_FALSE(fs::exists(Path("robots/fire.kvo")));
 }
@@ -112,11 +113,11 @@ TEST_F(CompileCommand, BlockFormatPrintsTheLinesAsTheWindowShowsThem)
     WriteText(Path("bad.dna"), "LET X = *\nFOO 1\n");
     const ToolRun run = Compile({"--dictionary", kShippedDictionary.string(), "bad.dna"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out,
-              "LINE:   1\nMESSAGE:演算子の前に値がありません\nNOTE:   *\n\n"
-              "LINE:   2\nMESSAGE:未定義のコマンドです\nNOTE:   FOO\n\n");
+    EXPECT_EQ(run.out, "LINE:   1\nMESSAGE:演算子の前に値がありません\nNOTE:   *\n\n"
+                       "LINE:   2\nMESSAGE:未定義のコマンドです\nNOTE:   FOO\n\n");
     EXPECT_EQ(run.err, "");
-    const ToolRun explicitBlock = Compile({"--format", "block", "--dictionary", kShippedDictionary.string(), "bad.dna"});
+    const ToolRun explicitBlock =
+        Compile({"--format", "block", "--dictionary", kShippedDictionary.string(), "bad.dna"});
     EXPECT_EQ(explicitBlock.out, run.out);
 }
 
@@ -291,8 +292,9 @@ TEST_F(CompileCommand, HelpDescribesTheCommand)
 {
     const ToolRun run = Compile({"--help"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("usage: wyrmeld compile [--dictionary FILE] [-o OUT] [--format gnu|block|json] [--warnings] [--map] "
-                           "SOURCE"),
+    EXPECT_NE(run.out.find(
+                  "usage: wyrmeld compile [--dictionary FILE] [-o OUT] [--format gnu|block|json] [--warnings] [--map] "
+                  "SOURCE"),
               std::string::npos);
     EXPECT_EQ(run.err, "");
 }

@@ -32,7 +32,8 @@ const std::vector<std::string> kWarningSources = {
     "FIRE 90 *\n",
     "LET A = 5 +\nFIRE (90\n",
     "TURN Y # comment\n",
-    "\xEF\xBB\xBF" "CANNON 50\n",
+    "\xEF\xBB\xBF"
+    "CANNON 50\n",
     "FIRE 1\xE3\x80\x80\n",
     "*SPARE\n*TOP\nGOTO TOP\nFIRE 1\n",
     "IF 1\nSCAN\nFIRE 1\n",
@@ -97,10 +98,9 @@ TEST_F(CompileWarnings, GnuLinesNameSourceLineAndColumn)
     WriteText("aim.dna", "CANNON 50\nFIRE TARGETBEARNG\n");
     const ToolRun run = Compile({"--format", "gnu", "--warnings", "aim.dna"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out,
-              "aim.dna:2:6: warning: the variable TARGETBEARNG is read but never assigned, so it is always 0 "
-              "[unassigned-variable]\n"
-              "aim.dna:2:6: note: did you mean TARGETBEARING?\n");
+    EXPECT_EQ(run.out, "aim.dna:2:6: warning: the variable TARGETBEARNG is read but never assigned, so it is always 0 "
+                       "[unassigned-variable]\n"
+                       "aim.dna:2:6: note: did you mean TARGETBEARING?\n");
 }
 
 TEST_F(CompileWarnings, SourcesInTheSameFolderWithTheSameOutputName)
@@ -125,11 +125,10 @@ TEST_F(CompileWarnings, JsonHoldsEveryDiagnosticAndWarningWithItsMeaning)
     EXPECT_EQ(report["output"], "bad.kvo");
     EXPECT_EQ(report["status"], 1);
     ASSERT_EQ(report["diagnostics"].size(), 1u);
-    EXPECT_EQ(report["diagnostics"][0],
-              nlohmann::json({{"line", 4},
-                              {"message", "未定義のコマンドです"},
-                              {"english", "undefined command"},
-                              {"note", "\xEF\xBF\xBDOOPS"}}));
+    EXPECT_EQ(report["diagnostics"][0], nlohmann::json({{"line", 4},
+                                                        {"message", "未定義のコマンドです"},
+                                                        {"english", "undefined command"},
+                                                        {"note", "\xEF\xBF\xBDOOPS"}}));
     std::vector<std::string> names;
     for (const nlohmann::json& warning : report["warnings"]) {
         names.push_back(warning["name"].get<std::string>() + "@" + std::to_string(warning["line"].get<int>()) + ":" +
@@ -137,15 +136,18 @@ TEST_F(CompileWarnings, JsonHoldsEveryDiagnosticAndWarningWithItsMeaning)
         EXPECT_FALSE(warning["text"].get<std::string>().empty());
         EXPECT_FALSE(warning["hint"].get<std::string>().empty());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"trailing-operator@1:11", "undefined-label@2:6", "unreachable-code@3:1"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"trailing-operator@1:11", "undefined-label@2:6", "unreachable-code@3:1"}));
 
     // Without --warnings there is no warning list, and a clean compile has
     // no diagnostic.
     WriteText("good.dna", "FIRE 90\n");
     const ToolRun good = Compile({"--format", "json", "good.dna"});
     EXPECT_EQ(good.status, 0);
-    EXPECT_EQ(nlohmann::json::parse(good.out),
-              nlohmann::json({{"source", "good.dna"}, {"output", "good.kvo"}, {"status", 0}, {"diagnostics", nlohmann::json::array()}}));
+    EXPECT_EQ(
+        nlohmann::json::parse(good.out),
+        nlohmann::json(
+            {{"source", "good.dna"}, {"output", "good.kvo"}, {"status", 0}, {"diagnostics", nlohmann::json::array()}}));
 }
 
 }  // namespace

@@ -64,16 +64,15 @@ TEST_F(Disasm, ASourceThatCannotBeReadLeavesTheLineNumbers)
     fs::remove("spin.dna");
     const ToolRun run = RunTool({"disasm", "--map", "spin.kvo.map", "spin.kvo"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out,
-              "; spin.dna (not readable: line numbers only)\n"
-              "; *TOP\n"
-              "; 2\n"
-              "        0  Load           var 0             ; A\n"
-              "       12  Apply          Add 1\n"
-              "       32  Store          0                 ; A\n"
-              "; 3\n"
-              "       40  Jump           0                 ; TOP\n"
-              "       48  Jump           0                 ; TOP\n");
+    EXPECT_EQ(run.out, "; spin.dna (not readable: line numbers only)\n"
+                       "; *TOP\n"
+                       "; 2\n"
+                       "        0  Load           var 0             ; A\n"
+                       "       12  Apply          Add 1\n"
+                       "       32  Store          0                 ; A\n"
+                       "; 3\n"
+                       "       40  Jump           0                 ; TOP\n"
+                       "       48  Jump           0                 ; TOP\n");
 }
 
 TEST_F(Disasm, RefusesWhatItCannotList)

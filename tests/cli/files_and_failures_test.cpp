@@ -41,14 +41,14 @@ const fs::path kShippedConfiguration = kDataDirectory / "World.Cfg";
 // errors are caught outside the working directory.
 ToolRun RunShell(const std::string& script)
 {
-    const std::string capture =
-        (fs::temp_directory_path() / ("wyrmeld-shell-" + std::to_string(::getpid()))).string();
+    const std::string capture = (fs::temp_directory_path() / ("wyrmeld-shell-" + std::to_string(::getpid()))).string();
     // LeakSanitizer cannot run under ptrace, so the tool goes without it when
     // strace starts it (sanitizer builds only; elsewhere the variable is unused).
     const std::string command = "W=" + ShellQuoted(WYRMELD_BINARY) +
                                 "; strace() { ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
-                                "command strace \"$@\"; }; (" + script + ") >" +
-                                ShellQuoted(capture + ".out") + " 2>" + ShellQuoted(capture + ".err") + " </dev/null";
+                                "command strace \"$@\"; }; (" +
+                                script + ") >" + ShellQuoted(capture + ".out") + " 2>" + ShellQuoted(capture + ".err") +
+                                " </dev/null";
     const int raw = std::system(command.c_str());
     ToolRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -68,10 +68,7 @@ constexpr bool kMemoryLimitsWork = false;
 constexpr bool kMemoryLimitsWork = true;
 #endif
 
-bool HaveStrace()
-{
-    return std::system("strace -V >/dev/null 2>&1") == 0;
-}
+bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
 // One line on standard error, naming the command, holding every piece.
 void ExpectOneErrorLine(const ToolRun& run, std::string_view command, const std::vector<std::string>& pieces)
@@ -174,8 +171,8 @@ TEST_F(FilesAndFailures, OneReadGivesTheBytesOfTwoFilePasses)
             expectedLines += line + "\n";
 
         const std::string dictionary = ShellQuoted(kShippedDictionary.string());
-        const ToolRun fromFile = RunShell("$W compile --dictionary " + dictionary + " -o tool.kvo " +
-                                          ShellQuoted(source.string()));
+        const ToolRun fromFile =
+            RunShell("$W compile --dictionary " + dictionary + " -o tool.kvo " + ShellQuoted(source.string()));
         EXPECT_EQ(ReadText(Path("tool.kvo")), expected);
         EXPECT_EQ(fromFile.out, expectedLines);
         const ToolRun fromPipe = RunShell("cat " + ShellQuoted(source.string()) + " | $W compile --dictionary " +
@@ -260,13 +257,13 @@ TEST_F(FilesAndFailures, CompileReadErrorsAreReported)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.file + " read " + test.read);
         WriteText(Path("long.kvo"), "previous");
-        const ToolRun run = RunShell("strace -o /dev/null -P " + test.file +
-                                     " -e trace=read -e inject=read:error=EIO:when=" + test.read +
-                                     " $W compile -o long.kvo long.dna");
+        const ToolRun run =
+            RunShell("strace -o /dev/null -P " + test.file +
+                     " -e trace=read -e inject=read:error=EIO:when=" + test.read + " $W compile -o long.kvo long.dna");
         EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find("wyrmeld compile: cannot read " + test.what + " '" + test.file +
-                               "': Input/output error\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            run.err.find("wyrmeld compile: cannot read " + test.what + " '" + test.file + "': Input/output error\n"),
+            std::string::npos)
             << run.err;
         EXPECT_EQ(ReadText(Path("long.kvo")), "previous");
     }
@@ -317,8 +314,7 @@ TEST_F(FilesAndFailures, StandardOutputErrorsAreFailures)
         SCOPED_TRACE(test.command + " " + test.redirect);
         const ToolRun run = RunShell("$W " + test.command + " " + test.redirect);
         EXPECT_EQ(run.status, test.status);
-        EXPECT_NE(run.err.find("cannot write standard output: " + test.reason + "\n"), std::string::npos)
-            << run.err;
+        EXPECT_NE(run.err.find("cannot write standard output: " + test.reason + "\n"), std::string::npos) << run.err;
     }
     // With standard output closed, nothing meant for it lands in a file the
     // tool writes.
@@ -389,9 +385,11 @@ TEST_F(FilesAndFailures, BattleInputsThatCannotBeUsedAreStatusTwo)
         bool needsMemoryLimit = false;
     };
     const std::vector<Case> cases = {
-        {"a source with a diagnostic", "$W battle --quiet negative.dna turret.kvo",
+        {"a source with a diagnostic",
+         "$W battle --quiet negative.dna turret.kvo",
          {"negative.dna:1: error: ", "wyrmeld battle: cannot use robot source 'negative.dna'"}},
-        {"a program too large for the memory left", "ulimit -v 1000000; $W battle --json --quiet big.kvo chaser.kvo",
+        {"a program too large for the memory left",
+         "ulimit -v 1000000; $W battle --json --quiet big.kvo chaser.kvo",
          {"wyrmeld battle: cannot load robot program 'big.kvo': ControlParts::LoadTCL can not malloc"},
          false,
          true},
@@ -480,8 +478,8 @@ TEST_F(FilesAndFailures, OutputTextIsSafeToShow)
     const std::vector<Case> cases = {
         {"$W battle --quiet --max-ticks 10 " + ShellQuoted(escape) + " turret.kvo",
          "robot 1: esc\\x1b]0;title\\x07.kvo, survived", "\x1b"},
-        {"$W battle --json --quiet --max-ticks 10 " + ShellQuoted(latin) + " turret.kvo",
-         "\"file\":\"bad\\ufffd.kvo\"", "\xff"},
+        {"$W battle --json --quiet --max-ticks 10 " + ShellQuoted(latin) + " turret.kvo", "\"file\":\"bad\\ufffd.kvo\"",
+         "\xff"},
         {"$W battle --json --quiet --max-ticks 10 " + ShellQuoted(escape) + " turret.kvo",
          "\"file\":\"esc\\u001b]0;title\\u0007.kvo\"", "\x1b"},
         {"$W compile --format gnu note.dna", "(undefined command): \\x1b[2J\n", "\x1b"},
@@ -512,8 +510,9 @@ TEST_F(FilesAndFailures, RunningOutOfMemoryIsAClearFailure)
     const std::vector<Case> cases = {
         {feed + " | (ulimit -v 300000; $W compile -o endless.kvo /dev/stdin)", "wyrmeld compile: out of memory\n"},
         // A writer still waiting for a reader is let go at the end.
-        {"(" + feed + " > endless.dna &); (ulimit -v 300000; $W battle --quiet endless.dna turret.kvo); status=$?; "
-                      "dd if=endless.dna iflag=nonblock of=/dev/null 2>/dev/null; exit $status",
+        {"(" + feed +
+             " > endless.dna &); (ulimit -v 300000; $W battle --quiet endless.dna turret.kvo); status=$?; "
+             "dd if=endless.dna iflag=nonblock of=/dev/null 2>/dev/null; exit $status",
          "wyrmeld battle: out of memory\n"},
     };
     for (const Case& test : cases) {

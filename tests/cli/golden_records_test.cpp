@@ -65,9 +65,9 @@ private:
 
 std::string Expression(Lcg& random, int depth)
 {
-    static const char* const kLeaves[] = {"AIM",      "SELF",        "X:(SELF)",   "Y:(SELF)",  "HEADING:(SELF)",
-                                          "BATTERY:()", "SHOTS:()",  "DAMAGE:(1)", "BEARING:(2)", "DISTANCE:(3)",
-                                          "SPEED:(4)", "ROBOTCOUNT", "V1",         "V2"};
+    static const char* const kLeaves[] = {"AIM",        "SELF",       "X:(SELF)",   "Y:(SELF)",    "HEADING:(SELF)",
+                                          "BATTERY:()", "SHOTS:()",   "DAMAGE:(1)", "BEARING:(2)", "DISTANCE:(3)",
+                                          "SPEED:(4)",  "ROBOTCOUNT", "V1",         "V2"};
     static const char* const kOperators[] = {" + ", " - ", " * ", " / ", " > ", " < ", " = ", " & "};
     if (depth == 0 || random.Below(3) == 0) {
         if (random.Below(2) == 0)
@@ -145,8 +145,8 @@ struct Battle {
 // source slot cannot move them.
 void Compile(const std::string& name, const fs::path& source)
 {
-    const ToolRun run = RunTool({"compile", "--dictionary", (kDataDirectory / "Tavrin10.GOD").string(), "-o",
-                                 name + ".kvo", source.string()});
+    const ToolRun run = RunTool(
+        {"compile", "--dictionary", (kDataDirectory / "Tavrin10.GOD").string(), "-o", name + ".kvo", source.string()});
     ASSERT_EQ(run.status, 0) << name << ":\n" << run.out << run.err;
 }
 
@@ -175,8 +175,8 @@ std::vector<Battle> GoldenBattles()
     battles.push_back({"samples-with-gaps", {"-", "chaser.kvo", "-", "dodger.kvo"}, {}});
     battles.push_back({"samples-tick-limit", {"turret.kvo", "dodger.kvo"}, {"--max-ticks", "300"}});
     const std::string fixtureConfig = (kFixtureDirectory / "World.Cfg").string();
-    battles.push_back({"fixtures-hunters", {"hunter.kvo", "hunter.kvo", "hunter.kvo", "hunter.kvo"},
-                       {"--config", fixtureConfig}});
+    battles.push_back(
+        {"fixtures-hunters", {"hunter.kvo", "hunter.kvo", "hunter.kvo", "hunter.kvo"}, {"--config", fixtureConfig}});
     battles.push_back({"fixtures-mixed", {"shooter.kvo", "talker.kvo", "hunter.kvo"}, {"--config", fixtureConfig}});
     for (int set = 0; set < 8; ++set) {
         std::vector<std::string> slots;

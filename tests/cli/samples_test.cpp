@@ -188,9 +188,8 @@ protected:
     std::string CompileSample(const std::string& name)
     {
         const std::string program = name + ".kvo";
-        const ToolRun result =
-            RunTool({"compile", "--dictionary", (kDataDirectory / "Tavrin10.GOD").string(), "-o", program,
-                     (kRobotDirectory / (name + ".dna")).string()});
+        const ToolRun result = RunTool({"compile", "--dictionary", (kDataDirectory / "Tavrin10.GOD").string(), "-o",
+                                        program, (kRobotDirectory / (name + ".dna")).string()});
         EXPECT_EQ(result.status, 0) << name << ":\n" << result.out << result.err;
         EXPECT_EQ(result.out, "") << name;
         EXPECT_EQ(result.err, "") << name;

@@ -85,7 +85,8 @@ std::string DumpDom(const std::string& chromium, const fs::path& page)
     std::string dom;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd ready{out[0], POLLIN, 0};
         if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
             ADD_FAILURE() << "the browser did not finish within a minute";
@@ -206,7 +207,8 @@ TEST(TournamentPageTest, TheBrowserShowsWhatTheJsonHolds)
         EXPECT_EQ(shown[std::make_pair(name, name)], std::make_pair(0, 0));
 
     // A bar per robot, as long as its wins.
-    const std::regex bar(R"re(<rect class="bar" data-name="([^"]*)" data-wins="(\d+)" x="\d+" y="\d+" width="(\d+)")re");
+    const std::regex bar(
+        R"re(<rect class="bar" data-name="([^"]*)" data-wins="(\d+)" x="\d+" y="\d+" width="(\d+)")re");
     const std::vector<std::smatch> bars = AllMatches(dom, bar);
     ASSERT_EQ(bars.size(), all["standings"].size());
     int previousWidth = 1 << 30;

@@ -126,9 +126,9 @@ TEST_F(TournamentTest, StandingsAreTheSameOnOneWorkerAndOnEight)
     WriteText("carry.cfg", CarryDependentConfiguration());
     for (const std::string& configuration : {std::string("World.Cfg"), std::string("carry.cfg")}) {
         SCOPED_TRACE(configuration);
-        const ToolRun one = Tournament({"--config", configuration, "--jobs", "1", "--json", "one.json", "--csv",
-                                        "one.csv", "--html", "one.html"},
-                                       Programs());
+        const ToolRun one = Tournament(
+            {"--config", configuration, "--jobs", "1", "--json", "one.json", "--csv", "one.csv", "--html", "one.html"},
+            Programs());
         const ToolRun eight = Tournament({"--config", configuration, "--jobs", "8", "--json", "eight.json", "--csv",
                                           "eight.csv", "--html", "eight.html"},
                                          Programs());
@@ -236,7 +236,7 @@ TEST_F(TournamentTest, TheScheduleSeatsEveryEntryEverywhere)
         ASSERT_EQ(run.status, 0) << run.err;
         const json all = ReadJson("all.json");
         std::set<std::vector<int>> duels;
-        std::map<std::vector<int>, int> rotations;  // set of four -> battles
+        std::map<std::vector<int>, int> rotations;    // set of four -> battles
         std::map<std::pair<int, int>, int> seatings;  // (entry, seat) -> battles
         // Entries are told apart by their place in the standings' names.
         std::map<std::string, int> entryOf;
@@ -302,8 +302,7 @@ TEST_F(TournamentTest, ASampleIsTheSameForTheSameSeed)
     robots.insert(robots.end(), {"chaser.kvo", "dodger.kvo", "turret.kvo"});  // 8 entries, 70 sets
     std::map<std::string, std::string> seen;
     for (const std::string seed : {"1", "2", "1"}) {
-        ASSERT_EQ(Tournament({"--melee", "--sample", "3", "--seed", seed, "--plan", "sample.plan"}, robots).status,
-                  0);
+        ASSERT_EQ(Tournament({"--melee", "--sample", "3", "--seed", seed, "--plan", "sample.plan"}, robots).status, 0);
         const std::string plan = ReadText("sample.plan");
         if (seen.count(seed) != 0) {
             EXPECT_EQ(plan, seen[seed]);
@@ -323,12 +322,12 @@ TEST_F(TournamentTest, PlanShardsAndMergeGiveTheOneMachineOutputs)
     const ToolRun plan = Tournament({"--plan", "battles.plan"}, robots);
     ASSERT_EQ(plan.status, 0) << plan.err;
     EXPECT_EQ(plan.out, "");
-    std::vector<std::string> merge = {"tournament", "--merge", "--json", "merged.json", "--csv", "merged.csv",
-                                      "--html", "merged.html"};
+    std::vector<std::string> merge = {"tournament", "--merge",    "--json", "merged.json",
+                                      "--csv",      "merged.csv", "--html", "merged.html"};
     for (const std::string shard : {"3/3", "1/3", "2/3"}) {
         const std::string out = "shard" + shard.substr(0, 1) + ".results";
-        const ToolRun run = RunTool({"tournament", "--run", "battles.plan", "--shard", shard, "--out", out, "--jobs",
-                                     "2"});
+        const ToolRun run =
+            RunTool({"tournament", "--run", "battles.plan", "--shard", shard, "--out", out, "--jobs", "2"});
         ASSERT_EQ(run.status, 0) << run.err;
         merge.push_back(out);
     }
@@ -341,8 +340,9 @@ TEST_F(TournamentTest, PlanShardsAndMergeGiveTheOneMachineOutputs)
 
     // Each line of the plan names a battle, its seats and the hashes.
     const std::vector<std::string> lines = wyrmeld::test_support::Lines(ReadText("battles.plan"));
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("battle\t", 0) == 0; }),
-              ReadJson("here.json")["battles"].size());
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("battle\t", 0) == 0; }),
+        ReadJson("here.json")["battles"].size());
 }
 
 TEST_F(TournamentTest, ARunRefusesProgramsAndConfigurationsThatChangedSinceThePlan)
@@ -376,8 +376,7 @@ TEST_F(TournamentTest, AMergeRefusesResultsThatDoNotMakeOneWholeTournament)
 {
     ASSERT_EQ(Tournament({"--plan", "a.plan"}, {"chaser.kvo", "sitter.kvo", "turret.kvo"}).status, 0);
     ASSERT_EQ(Tournament({"--plan", "b.plan"}, {"chaser.kvo", "sitter.kvo"}).status, 0);
-    for (const auto& [plan, shard, out] :
-         std::vector<std::tuple<std::string, std::string, std::string>>{
+    for (const auto& [plan, shard, out] : std::vector<std::tuple<std::string, std::string, std::string>>{
              {"a.plan", "1/2", "a1"}, {"a.plan", "2/2", "a2"}, {"b.plan", "2/2", "b2"}, {"a.plan", "1/3", "a13"}}) {
         ASSERT_EQ(RunTool({"tournament", "--run", plan, "--shard", shard, "--out", out}).status, 0);
     }
@@ -387,13 +386,15 @@ TEST_F(TournamentTest, AMergeRefusesResultsThatDoNotMakeOneWholeTournament)
         std::string message;
     };
     const Case cases[] = {
-        {{"a1"}, "wyrmeld tournament: 3 of 6 battles have no result (the first: battle 2): merge the results of "
-                 "every shard, each run to its end\n"},
+        {{"a1"},
+         "wyrmeld tournament: 3 of 6 battles have no result (the first: battle 2): merge the results of "
+         "every shard, each run to its end\n"},
         {{"a1", "b2"}, "wyrmeld tournament: results 'b2' come from another plan than 'a1'\n"},
         {{"a1", "a1"}, "wyrmeld tournament: shard 1 is given twice\n"},
         {{"a1", "a13"}, "wyrmeld tournament: results 'a13' are of another number of shards\n"},
-        {{"a.plan"}, "wyrmeld tournament: results 'a.plan': not tournament results (its first line is not "
-                     "'wyrmeld tournament results 1')\n"},
+        {{"a.plan"},
+         "wyrmeld tournament: results 'a.plan': not tournament results (its first line is not "
+         "'wyrmeld tournament results 1')\n"},
         {{"broken"}, "wyrmeld tournament: results 'broken': line 3: not a line of tournament results\n"},
         {{"missing"}, "wyrmeld tournament: cannot read results 'missing': No such file or directory\n"},
     };
@@ -421,7 +422,8 @@ TEST_F(TournamentTest, BadInputRunsNothing)
         {{"chaser.kvo"}, "wyrmeld tournament: a tournament needs at least two ROBOTs" + help},
         {{}, "wyrmeld tournament: a tournament needs at least two ROBOTs" + help},
         {{"chaser.kvo", "missing.kvo"}, "wyrmeld tournament: cannot read robot program 'missing.kvo'"},
-        {{"chaser.kvo", "broken.dna"}, "wyrmeld tournament: cannot use robot source 'broken.dna': it does not compile without diagnostics"},
+        {{"chaser.kvo", "broken.dna"},
+         "wyrmeld tournament: cannot use robot source 'broken.dna': it does not compile without diagnostics"},
         {{"chaser.kvo", "-"}, "wyrmeld tournament: '-' is no robot: a tournament fills its own seats"},
         {{"--melee", "chaser.kvo", "sitter.kvo"}, "wyrmeld tournament: --melee needs at least four robots"},
         {{"--jobs", "0", "chaser.kvo", "sitter.kvo"},

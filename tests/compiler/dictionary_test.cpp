@@ -12,10 +12,7 @@
 namespace wyrmeld::test_support {
 namespace {
 
-Compiler FromText(std::string_view text)
-{
-    return Compiler(Compiler::DictionaryText{text});
-}
+Compiler FromText(std::string_view text) { return Compiler(Compiler::DictionaryText{text}); }
 
 TEST(Dictionary, EntriesAreUpperCasedAndSortedByTheirMark)
 {

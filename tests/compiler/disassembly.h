@@ -134,9 +134,6 @@ private:
     std::size_t position_ = 0;
 };
 
-inline std::string Disassemble(const Compiler& compiler)
-{
-    return Disassembler(compiler.Output(), compiler).Text();
-}
+inline std::string Disassemble(const Compiler& compiler) { return Disassembler(compiler.Output(), compiler).Text(); }
 
 }  // namespace wyrmeld::test_support

@@ -173,13 +173,8 @@ TEST(SourceLines, LinesAreReadInPiecesOf254Characters)
         std::int32_t line;  // where FOO stands
     };
     const std::vector<Case> cases = {
-        {full + "\nFOO\n", 2},
-        {full + "\r\nFOO\n", 2},
-        {full + "FOO\n", 2},
-        {full + "PASS\nFOO\n", 3},
-        {full + full + "\nFOO\n", 3},
-        {"PASS\r\nPASS\r\nFOO", 3},
-        {"\n \n\t\nFOO", 4},
+        {full + "\nFOO\n", 2},        {full + "\r\nFOO\n", 2},    {full + "FOO\n", 2}, {full + "PASS\nFOO\n", 3},
+        {full + full + "\nFOO\n", 3}, {"PASS\r\nPASS\r\nFOO", 3}, {"\n \n\t\nFOO", 4},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.source);

@@ -36,7 +36,7 @@ TEST(LineReader, SplitsAlikeFromMemoryAndFromAFile)
         {"A\rB\n", 10, {"A\rB"}},
         {"A\r", 10, {"A\r"}},
         {"\r\r\n", 10, {"\r"}},
-        {"ABCDE\nF", 5, {"ABCDE", "F"}},     // a line end right after a full piece belongs to it
+        {"ABCDE\nF", 5, {"ABCDE", "F"}},  // a line end right after a full piece belongs to it
         {"ABC\r\nD", 3, {"ABC", "D"}},
         {"ABCDEFG\n", 3, {"ABC", "DEF", "G"}},
         {"ABC\rD", 3, {"ABC", "\rD"}},

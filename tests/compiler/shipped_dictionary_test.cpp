@@ -54,8 +54,9 @@ TEST_F(ShippedDictionary, StatementWordsAreRequestsOrConstructsAndCanStandInALin
         requests.insert(entry.number);
     }
     // Every request that acts on the arena has a statement.
-    for (const RequestCode code : {RequestCode::Fire, RequestCode::ShellScan, RequestCode::RobotScan, RequestCode::SetShield,
-                                   RequestCode::SetCannonPower, RequestCode::SetDashPower, RequestCode::Turn}) {
+    for (const RequestCode code :
+         {RequestCode::Fire, RequestCode::ShellScan, RequestCode::RobotScan, RequestCode::SetShield,
+          RequestCode::SetCannonPower, RequestCode::SetDashPower, RequestCode::Turn}) {
         SCOPED_TRACE(static_cast<int>(code));
         EXPECT_TRUE(requests.contains(static_cast<std::int32_t>(code)));
     }
@@ -73,8 +74,8 @@ TEST_F(ShippedDictionary, FunctionWordsAreCallableAndCoverEveryAnsweringRequest)
         EXPECT_EQ(compiler.FindFunction(entry.name), &entry);
         functions.insert(entry.number);
     }
-    for (const std::int32_t code : {100, 101, 110, 111, 112, 120, 121, 122, 130, 131, 133, 134, 140, 200, 201, 202,
-                                    203, 204, 205, 206}) {
+    for (const std::int32_t code :
+         {100, 101, 110, 111, 112, 120, 121, 122, 130, 131, 133, 134, 140, 200, 201, 202, 203, 204, 205, 206}) {
         SCOPED_TRACE(code);
         EXPECT_TRUE(functions.contains(code));
     }

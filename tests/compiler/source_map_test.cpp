@@ -75,14 +75,13 @@ TEST(SourceMap, EveryInstructionOfEverySampleComesFromAStatementLine)
 TEST(SourceMap, SpansLabelsAndVariablesOfASmallProgram)
 {
     Compiler compiler = TestCompiler();
-    const std::string_view source =
-        "# counts up\n"      // 1
-        "LET A = 1\n"        // 2: Load 1.0 (16 bytes), Store 0 (8)
-        "*TOP\n"             // 3
-        "  IF A > 3\n"       // 4
-        "    PRINT A\n"      // 5
-        "  ENDIF\n"          // 6
-        "GOTO TOP\n";        // 7
+    const std::string_view source = "# counts up\n"  // 1
+                                    "LET A = 1\n"    // 2: Load 1.0 (16 bytes), Store 0 (8)
+                                    "*TOP\n"         // 3
+                                    "  IF A > 3\n"   // 4
+                                    "    PRINT A\n"  // 5
+                                    "  ENDIF\n"      // 6
+                                    "GOTO TOP\n";    // 7
     ASSERT_EQ(CompileTwice(compiler, source), 1);
     const SourceMap map = MakeSourceMap(compiler, "count.dna");
     EXPECT_EQ(map.source, "count.dna");
@@ -118,7 +117,10 @@ TEST(SourceMap, ReadsBackWhatItWrote)
 {
     Compiler compiler = TestCompiler();
     // A name with a byte that is not UTF-8 still gives a readable map.
-    ASSERT_EQ(CompileTwice(compiler, "LET \xff" "B = 2\n*L\nFIRE \xff" "B\nGOTO L\n"), 1);
+    ASSERT_EQ(CompileTwice(compiler, "LET \xff"
+                                     "B = 2\n*L\nFIRE \xff"
+                                     "B\nGOTO L\n"),
+              1);
     const SourceMap written = MakeSourceMap(compiler, "dir/robot.dna");
     std::string reason;
     const std::optional<SourceMap> read = ParseSourceMap(SourceMapText(written), reason);
@@ -128,7 +130,8 @@ TEST(SourceMap, ReadsBackWhatItWrote)
     EXPECT_EQ(read->programHash, written.programHash);
     EXPECT_EQ(read->lines, written.lines);
     ASSERT_EQ(read->variables.size(), written.variables.size());
-    EXPECT_EQ(read->NameOfVariable(0), "\xef\xbf\xbd" "B");
+    EXPECT_EQ(read->NameOfVariable(0), "\xef\xbf\xbd"
+                                       "B");
     ASSERT_EQ(read->labels.size(), written.labels.size());
     EXPECT_EQ(read->labels[0].name, "L");
     EXPECT_EQ(read->labels[0].address, written.labels[0].address);
@@ -185,8 +188,7 @@ TEST(SourceMap, RefusesWhatIsNotAMapOfThisVersion)
         EXPECT_EQ(reason, testCase.reason);
     }
     std::string reason;
-    EXPECT_TRUE(ParseSourceMap(head + R"("lines":[{"start":0,"end":16,"line":1}],"variables":[],"labels":[]})",
-                               reason))
+    EXPECT_TRUE(ParseSourceMap(head + R"("lines":[{"start":0,"end":16,"line":1}],"variables":[],"labels":[]})", reason))
         << reason;
 }
 

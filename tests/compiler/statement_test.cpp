@@ -122,7 +122,8 @@ TEST(Statement, NestedIfBlocksUseTheirDepthAndCount)
     const std::string source = "IF A\nIF B\nELSE\nENDIF\nENDIF\nIF C\nENDIF\n";
     Compiler compiler = TestCompiler();
     EXPECT_EQ(CompileTwice(compiler, source), 1);
-    EXPECT_EQ(Disassemble(compiler), "Load 2 A; JumpIfZero 48; Load 2 B; JumpIfZero 48; Jump 48; Load 2 C; JumpIfZero 68; Jump 0");
+    EXPECT_EQ(Disassemble(compiler),
+              "Load 2 A; JumpIfZero 48; Load 2 B; JumpIfZero 48; Jump 48; Load 2 C; JumpIfZero 68; Jump 0");
     EXPECT_EQ(compiler.FindLabel("__IF11")->address, 48);
     EXPECT_EQ(compiler.FindLabel("__IF21")->address, 48);
     EXPECT_EQ(compiler.FindLabel("__ENDIF21")->address, 48);
@@ -144,7 +145,8 @@ TEST(Statement, DeepIfBlocksKeepTheirLabelsApart)
     EXPECT_TRUE(Lines(compiler).empty());
     // Each block's ENDIF stands after its own PASS: 12 blocks of 20 bytes, then 4 per PASS.
     for (int depth = 1; depth <= 12; ++depth) {
-        const std::string name = depth < 10 ? "__IF" + std::to_string(depth) + "1" : "__IF" + std::to_string(depth) + "_1";
+        const std::string name =
+            depth < 10 ? "__IF" + std::to_string(depth) + "1" : "__IF" + std::to_string(depth) + "_1";
         SCOPED_TRACE(name);
         ASSERT_NE(compiler.FindLabel(name), nullptr);
         EXPECT_EQ(compiler.FindLabel(name)->address, 12 * 20 + 4 * (13 - depth));
@@ -193,9 +195,10 @@ TEST(Statement, ScanLoops)
 {
     CheckAll({
         {"SHELLSCAN\nPASS\nENDSHELLSCAN\n", "ShellScanFirst; ShellScanItem 24; Request 51; ShellScanNext 4; Jump 0"},
-        {"SCAN ignored (1+\nPASS\nENDSCAN x\n", "RobotScanFirst; RobotScanItem 24; Request 51; RobotScanNext 4; Jump 0"},
-        {"SCAN\nENDSCAN\nSHELLSCAN\nENDSHELLSCAN\n",
-         "RobotScanFirst; RobotScanItem 20; RobotScanNext 4; ShellScanFirst; ShellScanItem 40; ShellScanNext 24; Jump 0"},
+        {"SCAN ignored (1+\nPASS\nENDSCAN x\n",
+         "RobotScanFirst; RobotScanItem 24; Request 51; RobotScanNext 4; Jump 0"},
+        {"SCAN\nENDSCAN\nSHELLSCAN\nENDSHELLSCAN\n", "RobotScanFirst; RobotScanItem 20; RobotScanNext 4; "
+                                                     "ShellScanFirst; ShellScanItem 40; ShellScanNext 24; Jump 0"},
         {"SCAN\nSHELLSCAN\n", "RobotScanFirst; RobotScanItem -1", DiagnosticLines(2, message::kScanDuplicated, ""), -1},
         {"SCAN\nSCAN\n", "RobotScanFirst; RobotScanItem -1", DiagnosticLines(2, message::kScanDuplicated, ""), -1},
         {"PASS\nENDSCAN\n", "Request 51", DiagnosticLines(2, message::kNoScan, ""), -1},
@@ -215,7 +218,8 @@ TEST(Statement, Assignments)
         {"LET X=1\n", "Load 1 1.0; Store X=1; Jump 0"},
         {"LET AREAWIDTH = 3\n", "Load 1 3.0; Store AREAWIDTH; Jump 0"},
         {"LET X = X + 1\n", "Load 2 X; Apply 11 1 1.0; Store X; Jump 0"},
-        {"LET " + longName + " = " + longName + " + 1\n", "Load 2 " + longName + "; Apply 11 1 1.0; Store " + longName + "; Jump 0"},
+        {"LET " + longName + " = " + longName + " + 1\n",
+         "Load 2 " + longName + "; Apply 11 1 1.0; Store " + longName + "; Jump 0"},
         {"LET X\n", "", DiagnosticLines(1, message::kCharacterError, "X"), -1},
         {"LET X 1 \n", "", DiagnosticLines(1, message::kCharacterError, "X 1 "), -1},
     });

@@ -16,39 +16,29 @@ namespace wyrmeld::test_support {
 
 // A dictionary with a word for each construct, a few requests and two
 // functions (F: 200 and G: 201).
-inline constexpr std::string_view kTestDictionary =
-    "GOTO 1\n"
-    "IF 2\n"
-    "SHELLSCAN 3\n"
-    "ENDSHELLSCAN 5\n"
-    "SCAN 6\n"
-    "ENDSCAN 8\n"
-    "LET 20\n"
-    "ELSE 60\n"
-    "ENDIF 61\n"
-    "PRINT 400\n"
-    "FIRE 50\n"
-    "PASS 51\n"
-    "DRIVE 303\n"
-    "@F: 200\n"
-    "@G: 201\n"
-    "#AREAWIDTH 10200\n";
+inline constexpr std::string_view kTestDictionary = "GOTO 1\n"
+                                                    "IF 2\n"
+                                                    "SHELLSCAN 3\n"
+                                                    "ENDSHELLSCAN 5\n"
+                                                    "SCAN 6\n"
+                                                    "ENDSCAN 8\n"
+                                                    "LET 20\n"
+                                                    "ELSE 60\n"
+                                                    "ENDIF 61\n"
+                                                    "PRINT 400\n"
+                                                    "FIRE 50\n"
+                                                    "PASS 51\n"
+                                                    "DRIVE 303\n"
+                                                    "@F: 200\n"
+                                                    "@G: 201\n"
+                                                    "#AREAWIDTH 10200\n";
 
-inline Compiler TestCompiler()
-{
-    return Compiler(Compiler::DictionaryText{kTestDictionary});
-}
+inline Compiler TestCompiler() { return Compiler(Compiler::DictionaryText{kTestDictionary}); }
 
 // Both passes over the text, as the window runs them; the second pass's result.
-inline int CompileTwice(Compiler& compiler, std::string_view source)
-{
-    return compiler.CompileTextTwice(source);
-}
+inline int CompileTwice(Compiler& compiler, std::string_view source) { return compiler.CompileTextTwice(source); }
 
-inline std::vector<std::string> Lines(Compiler& compiler)
-{
-    return compiler.Diagnostics().Lines();
-}
+inline std::vector<std::string> Lines(Compiler& compiler) { return compiler.Diagnostics().Lines(); }
 
 // The four lines of one diagnostic.
 inline std::vector<std::string> DiagnosticLines(std::int32_t line, std::string_view message, std::string_view note)

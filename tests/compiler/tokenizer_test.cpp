@@ -101,9 +101,9 @@ TEST(TokenKind, LetterAndColonDecideTheKind)
         std::int32_t kind;
     };
     const std::vector<Case> cases = {
-        {"", kNoOperand},       {"A", kVariableToken}, {"ATHENA", kVariableToken}, {"F:", kFunctionToken},
-        {"X:Y", kFunctionToken}, {"1", kNumberToken},  {":F", kNumberToken},       {"_X", kNumberToken},
-        {"1A:", kNumberToken},
+        {"", kNoOperand},       {"A", kVariableToken},   {"ATHENA", kVariableToken},
+        {"F:", kFunctionToken}, {"X:Y", kFunctionToken}, {"1", kNumberToken},
+        {":F", kNumberToken},   {"_X", kNumberToken},    {"1A:", kNumberToken},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.word);
@@ -119,10 +119,9 @@ TEST(NumberValue, ReadsTheLongestDecimalPrefix)
     };
     const double infinity = std::numeric_limits<double>::infinity();
     const std::vector<Case> cases = {
-        {"1", 1.0},          {"90", 90.0},      {"1.5", 1.5},       {".5", 0.5},   {"5.", 5.0},
-        {"1E3", 1000.0},     {"1.E5", 100000.0}, {"1E", 1.0},       {"0X1A", 0.0}, {"12AB", 12.0},
-        {"1E400", infinity}, {"1E-400", 0.0},   {"0.000E999", 0.0}, {"_X", 0.0},   {".", 0.0},
-        {"A", 0.0},          {"", 0.0},         {"00012.250", 12.25},
+        {"1", 1.0},         {"90", 90.0}, {"1.5", 1.5},  {".5", 0.5},    {"5.", 5.0},         {"1E3", 1000.0},
+        {"1.E5", 100000.0}, {"1E", 1.0},  {"0X1A", 0.0}, {"12AB", 12.0}, {"1E400", infinity}, {"1E-400", 0.0},
+        {"0.000E999", 0.0}, {"_X", 0.0},  {".", 0.0},    {"A", 0.0},     {"", 0.0},           {"00012.250", 12.25},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.word);
@@ -137,9 +136,14 @@ TEST(OutputFileName, TakesTheFirstWordBeforeADot)
         std::string output;
     };
     const std::vector<Case> cases = {
-        {"robot.dna", "robot.kvo"}, {"robot", "robot.kvo"},   {"a.b.dna", "a.kvo"},
-        {".x.dna", "x.kvo"},        {"", ".kvo"},             {"ROBOT.DNA", "ROBOT.kvo"},
-        {"..x.dna", ".kvo"},        {"spin.v2.dna", "spin.kvo"},
+        {"robot.dna", "robot.kvo"},
+        {"robot", "robot.kvo"},
+        {"a.b.dna", "a.kvo"},
+        {".x.dna", "x.kvo"},
+        {"", ".kvo"},
+        {"ROBOT.DNA", "ROBOT.kvo"},
+        {"..x.dna", ".kvo"},
+        {"spin.v2.dna", "spin.kvo"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.source);

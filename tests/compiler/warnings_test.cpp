@@ -71,7 +71,9 @@ TEST(Warnings, EachSilentMistakeIsNamedWhereItIs)
         {"TURN 90 # left\n", {"1:9 end-of-line-comment"}},
         {"TURN Y # left\n", {"1:6 unassigned-variable", "1:8 end-of-line-comment"}},
         {"  # not a comment\n", {"1:3 end-of-line-comment"}},
-        {"\xEF\xBB\xBF" "CANNON 50\n", {"1:1 invisible-character"}},
+        {"\xEF\xBB\xBF"
+         "CANNON 50\n",
+         {"1:1 invisible-character"}},
         {"FIRE 90\xE3\x80\x80\n", {"1:8 invisible-character"}},
         {"# \xE3\x80\x80 in a comment is harmless\nPASS\n", {}},
         {"*START\nFIRE 1\n*SPARE\nGOTO START\n", {"3:1 unused-label"}},
@@ -81,7 +83,8 @@ TEST(Warnings, EachSilentMistakeIsNamedWhereItIs)
         {"IF 1\nFIRE 1\n", {"1:1 unclosed-block"}},
         {"IF 1\n  IF 1\n  ENDIF\nPASS\n", {"1:1 unclosed-block"}},
         {"  SHELLSCAN\nPASS\n", {"1:3 unclosed-block"}},
-        {"*L\nGOTO NOPE\nGOTO NOPE\nGOTO OTHER\n", {"1:1 unused-label", "2:6 undefined-label", "3:1 unreachable-code", "4:6 undefined-label"}},
+        {"*L\nGOTO NOPE\nGOTO NOPE\nGOTO OTHER\n",
+         {"1:1 unused-label", "2:6 undefined-label", "3:1 unreachable-code", "4:6 undefined-label"}},
         {"GOTO L \n*L\n", {"1:6 undefined-label", "2:1 unused-label"}},
         // A line longer than the compiler reads at once: its second piece is
         // a statement of its own, found where it stands in the file.
@@ -102,7 +105,8 @@ TEST(Warnings, SayWhatIsWrongAndHowToFixIt)
         std::string hint;
     };
     const std::vector<Case> cases = {
-        {"LET X=5\nLET X = X\n", "the LET target 'X=5' holds the operator '=': it names a variable that no expression can read",
+        {"LET X=5\nLET X = X\n",
+         "the LET target 'X=5' holds the operator '=': it names a variable that no expression can read",
          "put blanks around '=': LET X = 5"},
         {"FIRE TARGETBEARNG\n", "the variable TARGETBEARNG is read but never assigned, so it is always 0",
          "did you mean TARGETBEARING?"},

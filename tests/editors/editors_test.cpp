@@ -38,8 +38,8 @@ TEST(KateDefinition, HighlightsTheSampleAsTheCompilerReadsIt)
     const fs::path errors = home.Path() / "errors.txt";
     const std::string command = "XDG_DATA_HOME='" + home.Path().string() +
                                 "' kate-syntax-highlighter -s Wyrmeld -t 'Breeze Light' -T sample --stdin <'" +
-                                (kData / "sample.dna").string() + "' >'" + html.string() + "' 2>'" +
-                                errors.string() + "'";
+                                (kData / "sample.dna").string() + "' >'" + html.string() + "' 2>'" + errors.string() +
+                                "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(errors);
     EXPECT_EQ(ReadText(errors), "");
     EXPECT_EQ(ReadText(html), ReadText(kData / "sample.html"));
@@ -86,8 +86,8 @@ std::vector<std::string> Tokenize(const std::vector<Rule>& rules, const std::str
             std::smatch bestMatch;
             for (const Rule& rule : rules) {
                 std::smatch match;
-                const auto flags = position == 0 ? std::regex_constants::match_default
-                                                 : std::regex_constants::match_prev_avail;
+                const auto flags =
+                    position == 0 ? std::regex_constants::match_default : std::regex_constants::match_prev_avail;
                 if (!std::regex_search(line.cbegin() + static_cast<std::ptrdiff_t>(position), line.cend(), match,
                                        rule.pattern, flags))
                     continue;

@@ -90,9 +90,9 @@ TEST(BattleLimits, AFloodOfTraceLinesIsDrainedEveryEvent)
 std::string EveryKey(const std::string& value, const std::string& rest = "")
 {
     static const char* const kKeys[] = {
-        "Battery:TotalPower",    "Battery:OutPutLevel", "Dash:MaxPower",         "Dash:MaxConsumption",
-        "Dash:BufferSize",       "Dash:InputPower",     "Dash:Direction",        "Shield:MaxPower",
-        "Shield:MaxConsumption", "Shield:BufferSize",   "Shield:InputPower",     "Cannon:MaxPower",
+        "Battery:TotalPower",    "Battery:OutPutLevel", "Dash:MaxPower",     "Dash:MaxConsumption",
+        "Dash:BufferSize",       "Dash:InputPower",     "Dash:Direction",    "Shield:MaxPower",
+        "Shield:MaxConsumption", "Shield:BufferSize",   "Shield:InputPower", "Cannon:MaxPower",
         "Cannon:MaxConsumption", "Cannon:BufferSize",   "Cannon:InputPower",
     };
     std::string text;

@@ -45,8 +45,8 @@ public:
     ScratchDirectory()
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "wyrmeld-limits-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
-                           info->name();
+        std::string name =
+            "wyrmeld-limits-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
         for (char& character : name) {
             if (character == '/')
                 character = '_';

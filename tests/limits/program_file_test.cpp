@@ -124,8 +124,11 @@ TEST(ProgramFileLimits, ARobotWhoseProgramCannotBeLoadedStaysOutAndUsesUpItsNumb
     const std::string printed = ::testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(printed, "ControlParts::LoadTCL can not malloc\n"
-                       "ControlParts::LoadTCL can not open " + directory.File("folder.kvo") + "\n"
-                       "ControlParts::LoadTCL can not open " + directory.File("missing.kvo") + "\n");
+                       "ControlParts::LoadTCL can not open " +
+                           directory.File("folder.kvo") +
+                           "\n"
+                           "ControlParts::LoadTCL can not open " +
+                           directory.File("missing.kvo") + "\n");
     EXPECT_EQ(world.nextNumber, 5);
     EXPECT_EQ(world.FindRobot(1), nullptr);
     EXPECT_EQ(world.FindRobot(2), nullptr);

@@ -79,8 +79,8 @@ TEST(ReaderLimits, LargeSourcesCompileAlikeFromAFileAndFromMemory)
 
 TEST(ReaderLimits, LargeDictionariesReadAlikeFromAFileAndFromMemory)
 {
-    const std::vector<std::string> words = {"FIRE 50", "@F: 200", "#V 10000", "IF 2", "", " ", "X", "@", "#",
-                                            "LET 20 junk", "PRINT 400", "ENDIF 61"};
+    const std::vector<std::string> words = {"FIRE 50", "@F: 200", "#V 10000", "IF 2",        "",          " ",
+                                            "X",       "@",       "#",        "LET 20 junk", "PRINT 400", "ENDIF 61"};
     ScratchDirectory directory;
     for (std::uint32_t seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE(seed);
@@ -102,14 +102,16 @@ TEST(ReaderLimits, LargeDictionariesReadAlikeFromAFileAndFromMemory)
 }
 
 // Every field the parts configuration can set, doubles as their bits.
-std::vector<std::int64_t> ConfiguredFields(const BatteryParts& battery, const DashParts& dash, const ShieldParts& shield,
-                                           const CannonParts& cannon)
+std::vector<std::int64_t> ConfiguredFields(const BatteryParts& battery, const DashParts& dash,
+                                           const ShieldParts& shield, const CannonParts& cannon)
 {
     std::vector<std::int64_t> fields;
     auto mounting = [&](const Parts& part) {
         fields.insert(fields.end(), {part.X(), part.Y(), part.Weight(), part.MaxPower(), part.MaxConsumption()});
     };
-    auto buffer = [&](const EnergyBuffer& energy) { fields.insert(fields.end(), {energy.BufferSize(), energy.InputPower()}); };
+    auto buffer = [&](const EnergyBuffer& energy) {
+        fields.insert(fields.end(), {energy.BufferSize(), energy.InputPower()});
+    };
     auto bits = [&](double value) {
         std::int64_t raw = 0;
         std::memcpy(&raw, &value, sizeof raw);
@@ -133,9 +135,18 @@ TEST(ReaderLimits, LargeConfigurationsReadAlikeFromAFileAndFromMemory)
 {
     // The file is read in blocks of 4 KiB; keys, values and line ends fall
     // across their boundaries.
-    const std::vector<std::string> words = {"Battery:TotalPower 6", "Dash:TankX 2.5e1", "Shield:MaxPower -7",
-                                            "Cannon:BufferSize", "Dash:Direction 1e400", "//", " //x", "",
-                                            "Battery:X", "Unknown 9", "Cannon:X 0x1A", "Dash:Y 5kg"};
+    const std::vector<std::string> words = {"Battery:TotalPower 6",
+                                            "Dash:TankX 2.5e1",
+                                            "Shield:MaxPower -7",
+                                            "Cannon:BufferSize",
+                                            "Dash:Direction 1e400",
+                                            "//",
+                                            " //x",
+                                            "",
+                                            "Battery:X",
+                                            "Unknown 9",
+                                            "Cannon:X 0x1A",
+                                            "Dash:Y 5kg"};
     ScratchDirectory directory;
     for (std::uint32_t seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE(seed);

@@ -17,16 +17,15 @@
 namespace wyrmeld::test_support {
 namespace {
 
-constexpr std::string_view kDictionary =
-    "GOTO 1\n"
-    "IF 2\n"
-    "LET 20\n"
-    "ELSE 60\n"
-    "ENDIF 61\n"
-    "PRINT 400\n"
-    "FIRE 50\n"
-    "PASS 51\n"
-    "@F: 200\n";
+constexpr std::string_view kDictionary = "GOTO 1\n"
+                                         "IF 2\n"
+                                         "LET 20\n"
+                                         "ELSE 60\n"
+                                         "ENDIF 61\n"
+                                         "PRINT 400\n"
+                                         "FIRE 50\n"
+                                         "PASS 51\n"
+                                         "@F: 200\n";
 
 Compiler MakeCompiler(std::string_view dictionary = kDictionary)
 {
@@ -34,10 +33,7 @@ Compiler MakeCompiler(std::string_view dictionary = kDictionary)
 }
 
 // Both passes, as the window runs them; the second pass's result.
-int CompileTwice(Compiler& compiler, std::string_view source)
-{
-    return compiler.CompileTextTwice(source);
-}
+int CompileTwice(Compiler& compiler, std::string_view source) { return compiler.CompileTextTwice(source); }
 
 struct Expected {
     std::int32_t line;
@@ -116,7 +112,8 @@ TEST(SourceLimits, LabelsAndVariablesAsLongAsALineCanHold)
 {
     const std::string label(249, 'L');  // "GOTO " and the name fill the 254 characters
     const std::string variable(240, 'V');
-    const std::string source = "PASS\n*" + label + "\nLET " + variable + " = 1\nPRINT " + variable + "\nGOTO " + label + "\n";
+    const std::string source =
+        "PASS\n*" + label + "\nLET " + variable + " = 1\nPRINT " + variable + "\nGOTO " + label + "\n";
     ASSERT_EQ(("GOTO " + label).size(), 254u);
     Compiler compiler = MakeCompiler();
     EXPECT_EQ(CompileTwice(compiler, source), 1);
@@ -124,7 +121,8 @@ TEST(SourceLimits, LabelsAndVariablesAsLongAsALineCanHold)
     EXPECT_EQ(AddressOf(compiler, label), 4);
     ASSERT_EQ(compiler.Variables().Size(), 1u);
     // LET: Load 1.0, Store 0; PRINT: Load variable 0, Trace 4; GOTO: Jump 4.
-    const std::vector<std::uint8_t> expected = Words({51, 26, 1}) + Constant(1.0) + Words({20, 0, 26, 2, 0, 400, 4, 1, 4, 1, 0});
+    const std::vector<std::uint8_t> expected =
+        Words({51, 26, 1}) + Constant(1.0) + Words({20, 0, 26, 2, 0, 400, 4, 1, 4, 1, 0});
     EXPECT_EQ(compiler.Output(), expected);
 }
 

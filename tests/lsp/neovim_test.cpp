@@ -73,12 +73,11 @@ TEST(Neovim, ShowsDiagnosticsHoverAndDefinitionFromTheServer)
 {
     wyrmeld::test_support::TemporaryDirectory directory;
     const fs::path source = directory.Path() / "aim.dna";
-    wyrmeld::test_support::WriteText(source,
-                                     "CANNON 50\n"
-                                     "FIRE TARGETBEARNG\n"
-                                     "*AIM\n"
-                                     "GOTO AIM\n"
-                                     "LET X = 5 +\n");
+    wyrmeld::test_support::WriteText(source, "CANNON 50\n"
+                                             "FIRE TARGETBEARNG\n"
+                                             "*AIM\n"
+                                             "GOTO AIM\n"
+                                             "LET X = 5 +\n");
     const fs::path result = directory.Path() / "result.txt";
     const std::string check = std::string("let g:wyrmeld_check = ['") + result.string() + "', '" +
                               WYRMELD_SOURCE_DIR "/editors/neovim/wyrmeld.lua', '" WYRMELD_BINARY "', '" +

@@ -78,8 +78,8 @@ TEST(Transcripts, TheServerAnswersAsRecorded)
 
 constexpr std::string_view kInitializeBody = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})";
 const std::string kInitialize = Framed(kInitializeBody);
-const std::string kShutdownAndExit = Framed(R"({"jsonrpc":"2.0","id":9,"method":"shutdown"})") +
-                                     Framed(R"({"jsonrpc":"2.0","method":"exit"})");
+const std::string kShutdownAndExit =
+    Framed(R"({"jsonrpc":"2.0","id":9,"method":"shutdown"})") + Framed(R"({"jsonrpc":"2.0","method":"exit"})");
 
 // The error codes and ids of the answers, in order.
 std::vector<std::string> Answers(const Served& served)
@@ -103,25 +103,40 @@ TEST(HostileFraming, BadHeadersAreAnsweredAndTheStreamGoesOn)
         int status;
     };
     const std::vector<Case> cases = {
-        {"no Content-Length", kInitialize + "Content-Type: x\r\n\r\n" + kShutdownAndExit,
-         {"1 ok", "null -32700", "9 ok"}, 0},
-        {"a Content-Length that is no number", kInitialize + "Content-Length: many\r\n\r\n" + kShutdownAndExit,
-         {"1 ok", "null -32700", "9 ok"}, 0},
-        {"a negative Content-Length", kInitialize + "Content-Length: -4\r\n\r\n" + kShutdownAndExit,
-         {"1 ok", "null -32700", "9 ok"}, 0},
+        {"no Content-Length",
+         kInitialize + "Content-Type: x\r\n\r\n" + kShutdownAndExit,
+         {"1 ok", "null -32700", "9 ok"},
+         0},
+        {"a Content-Length that is no number",
+         kInitialize + "Content-Length: many\r\n\r\n" + kShutdownAndExit,
+         {"1 ok", "null -32700", "9 ok"},
+         0},
+        {"a negative Content-Length",
+         kInitialize + "Content-Length: -4\r\n\r\n" + kShutdownAndExit,
+         {"1 ok", "null -32700", "9 ok"},
+         0},
         {"bare line feeds and other header fields",
          "content-length: " + std::to_string(kInitializeBody.size()) +
              "\nContent-Type: application/vscode-jsonrpc; charset=utf-8\n\n" + std::string(kInitializeBody) +
              kShutdownAndExit,
-         {"1 ok", "9 ok"}, 0},
+         {"1 ok", "9 ok"},
+         0},
         {"a header line longer than any real one",
-         kInitialize + "X-Padding: " + std::string(100000, 'x') + "\r\n" + kShutdownAndExit, {"1 ok", "9 ok"}, 0},
-        {"a body cut short by the end of the input", kInitialize + "Content-Length: 500\r\n\r\n{\"jsonrpc\"", {"1 ok"},
+         kInitialize + "X-Padding: " + std::string(100000, 'x') + "\r\n" + kShutdownAndExit,
+         {"1 ok", "9 ok"},
+         0},
+        {"a body cut short by the end of the input",
+         kInitialize + "Content-Length: 500\r\n\r\n{\"jsonrpc\"",
+         {"1 ok"},
          1},
         {"a length beyond what the server reads",
-         kInitialize + "Content-Length: 99999999999999\r\n\r\n" + kShutdownAndExit, {"1 ok", "null -32700"}, 1},
-        {"a length beyond any number", kInitialize + "Content-Length: 999999999999999999999999\r\n\r\n" + kShutdownAndExit,
-         {"1 ok", "null -32700", "9 ok"}, 0},
+         kInitialize + "Content-Length: 99999999999999\r\n\r\n" + kShutdownAndExit,
+         {"1 ok", "null -32700"},
+         1},
+        {"a length beyond any number",
+         kInitialize + "Content-Length: 999999999999999999999999\r\n\r\n" + kShutdownAndExit,
+         {"1 ok", "null -32700", "9 ok"},
+         0},
         {"exit without shutdown", kInitialize + Framed(R"({"jsonrpc":"2.0","method":"exit"})"), {"1 ok"}, 1},
         {"nothing at all", "", {}, 1},
         {"binary noise", std::string("\x00\xff\r\n\r\n\x01", 7), {"null -32700"}, 1},
@@ -144,12 +159,12 @@ TEST(HostileDocuments, AHugeDocumentIsRefusedWithADiagnostic)
                            {"languageId", "wyrmeld"},
                            {"version", 1},
                            {"text", std::string(kMaxDocumentBytes + 1, 'A')}}}}}};
-    const Json hover = {{"jsonrpc", "2.0"},
-                        {"id", 2},
-                        {"method", "textDocument/hover"},
-                        {"params",
-                         {{"textDocument", {{"uri", "file:///nowhere/huge.dna"}}},
-                          {"position", {{"line", 0}, {"character", 5}}}}}};
+    const Json hover = {
+        {"jsonrpc", "2.0"},
+        {"id", 2},
+        {"method", "textDocument/hover"},
+        {"params",
+         {{"textDocument", {{"uri", "file:///nowhere/huge.dna"}}}, {"position", {{"line", 0}, {"character", 5}}}}}};
     const Served served = Serve(kInitialize + Framed(open.dump()) + Framed(hover.dump()) + kShutdownAndExit);
     ASSERT_EQ(served.messages.size(), 4u);
     const Json& diagnostics = served.messages[1]["params"]["diagnostics"];

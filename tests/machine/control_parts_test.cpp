@@ -15,8 +15,8 @@
 namespace wyrmeld {
 namespace {
 
-using test_support::StepMany;
 using test_support::Step;
+using test_support::StepMany;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -181,12 +181,13 @@ TEST(ControlParts, NumberedVariables)
     ControlParts machine;
     machine.SetVariable(10200, 500);
     ProgramBuilder program;
-    program.LoadVariable(7)      // never stored: 0.0
-        .Store(8)                // creates variable 8
+    program
+        .LoadVariable(7)  // never stored: 0.0
+        .Store(8)         // creates variable 8
         .Load(250.0)
-        .Store(10200)            // overwrites the seeded value
+        .Store(10200)  // overwrites the seeded value
         .Load(-3.5)
-        .Store(-1)               // an ordinary variable numbered -1
+        .Store(-1)  // an ordinary variable numbered -1
         .Load(0.0)
         .LoadVariable(-1);
     test_support::Load(machine, program);
@@ -237,10 +238,10 @@ TEST(ControlParts, RequestOpcodesCarryTheAccumulatorOrNothing)
     // Every single word that is not an instruction with operands: requests
     // raise their own code, everything else is a no-operation of one word.
     const std::set<std::int32_t> withOperands = {1, 2, 4, 5, 7, 8, 20, 25, 26, 27, 400};
-    const std::set<std::int32_t> withArgument = {50, 52, 53, 150, 200, 201, 202, 203, 204, 205, 206,
-                                                 300, 301, 302, 303, 304, 305, 306};
-    const std::set<std::int32_t> withoutArgument = {51, 100, 101, 110, 111, 112, 120, 121, 122,
-                                                    130, 131, 132, 133, 134, 140};
+    const std::set<std::int32_t> withArgument = {50,  52,  53,  150, 200, 201, 202, 203, 204,
+                                                 205, 206, 300, 301, 302, 303, 304, 305, 306};
+    const std::set<std::int32_t> withoutArgument = {51,  100, 101, 110, 111, 112, 120, 121,
+                                                    122, 130, 131, 132, 133, 134, 140};
     std::vector<std::int32_t> words;
     for (std::int32_t word = -20; word <= 1100; ++word)
         words.push_back(word);

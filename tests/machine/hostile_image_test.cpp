@@ -8,9 +8,9 @@
 
 #include <bit>
 #include <cstdint>
-#include <utility>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/disassembler.h"
@@ -123,11 +123,19 @@ TEST(HostileImages, RandomInstructionsWithRandomOperands)
 TEST(HostileImages, EveryInstructionTruncatedAtEveryLength)
 {
     const ProgramBuilder instructions[] = {
-        ProgramBuilder().Jump(0), ProgramBuilder().JumpIfZero(0), ProgramBuilder().ShellScanItem(0),
-        ProgramBuilder().ShellScanNext(0), ProgramBuilder().RobotScanItem(0), ProgramBuilder().RobotScanNext(0),
-        ProgramBuilder().Store(1), ProgramBuilder().Apply(Operator::Add, 1.0),
-        ProgramBuilder().ApplyVariable(Operator::Add, 1), ProgramBuilder().Load(2.0),
-        ProgramBuilder().LoadVariable(1), ProgramBuilder().Push(kCallFrame, 100), ProgramBuilder().Trace(3),
+        ProgramBuilder().Jump(0),
+        ProgramBuilder().JumpIfZero(0),
+        ProgramBuilder().ShellScanItem(0),
+        ProgramBuilder().ShellScanNext(0),
+        ProgramBuilder().RobotScanItem(0),
+        ProgramBuilder().RobotScanNext(0),
+        ProgramBuilder().Store(1),
+        ProgramBuilder().Apply(Operator::Add, 1.0),
+        ProgramBuilder().ApplyVariable(Operator::Add, 1),
+        ProgramBuilder().Load(2.0),
+        ProgramBuilder().LoadVariable(1),
+        ProgramBuilder().Push(kCallFrame, 100),
+        ProgramBuilder().Trace(3),
     };
     std::mt19937 random(7);
     for (const ProgramBuilder& instruction : instructions) {
@@ -165,10 +173,11 @@ MachineState StateAfterStep(ControlParts& machine)
 {
     ProgramRequest request;
     machine.Step(request);
-    MachineState state{machine.Accumulator(), machine.Counter().value, machine.Counter().step, {}, {}, request.code,
-                       request.argument, request.line, request.flag};
+    MachineState state{machine.Accumulator(), machine.Counter().value, machine.Counter().step, {},          {},
+                       request.code,          request.argument,        request.line,           request.flag};
     state.stack.assign(machine.Stack().begin(), machine.Stack().end());
-    machine.Variables().ForEach([&](std::int32_t number, double value) { state.variables.emplace_back(number, value); });
+    machine.Variables().ForEach(
+        [&](std::int32_t number, double value) { state.variables.emplace_back(number, value); });
     return state;
 }
 

@@ -119,10 +119,7 @@ TEST_F(LoadTCL, FileTooLargeForTheCounterCanNotMalloc)
 // A program that keeps standard output for its results takes the reports
 // itself: the same lines, none of them on standard output.
 std::string received;
-void Receive(std::string_view line)
-{
-    received += line;
-}
+void Receive(std::string_view line) { received += line; }
 
 TEST_F(LoadTCL, AReceiverTakesTheReportsInsteadOfStandardOutput)
 {

@@ -29,9 +29,9 @@ TEST(ProgramBuilder, ResolvesLabelsDefinedBeforeAndAfterUse)
     builder.Label("loop").RobotScanItem("end").RobotScanNext("loop").Label("end").Jump("top");
     const std::vector<std::uint8_t> bytes = builder.Bytes();
     ASSERT_EQ(bytes.size(), 28u);
-    EXPECT_EQ(bytes[8], 20);   // RobotScanItem end: the address after RobotScanNext
-    EXPECT_EQ(bytes[16], 4);   // RobotScanNext loop
-    EXPECT_EQ(bytes[24], 0);   // Jump top
+    EXPECT_EQ(bytes[8], 20);  // RobotScanItem end: the address after RobotScanNext
+    EXPECT_EQ(bytes[16], 4);  // RobotScanNext loop
+    EXPECT_EQ(bytes[24], 0);  // Jump top
     EXPECT_EQ(builder.Address(), 28);
 }
 
@@ -40,8 +40,7 @@ TEST(ProgramBuilder, EncodesOperandsLittleEndian)
     ProgramBuilder builder;
     builder.ApplyVariable(Operator::Less, -2).Push(kCallFrame, 0x01020304);
     const std::vector<std::uint8_t> expected = {
-        25, 0, 0, 0, 20, 0, 0, 0, 2, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,
-        27, 0, 0, 0, 3, 0, 0, 0, 4, 3, 2, 1,
+        25, 0, 0, 0, 20, 0, 0, 0, 2, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 27, 0, 0, 0, 3, 0, 0, 0, 4, 3, 2, 1,
     };
     EXPECT_EQ(builder.Bytes(), expected);
 }

@@ -90,8 +90,8 @@ TEST(TranscendentalTest, Atan2OfSpecialArguments)
         {kNaN, kInf, kNaN},
         {1.0, 1.0, quarterPi},
         {-1.0, -1.0, -threeQuarterPi},
-        {0x1p-1074, 1.0, 0x1p-1074},    // a subnormal result
-        {0x1p-1074, 0x1p1023, 0.0},     // an underflow to zero
+        {0x1p-1074, 1.0, 0x1p-1074},  // a subnormal result
+        {0x1p-1074, 0x1p1023, 0.0},   // an underflow to zero
         {0x1p1023, 0x1p-1074, halfPi},
     };
     for (const TwoArgumentCase& c : cases) {
@@ -105,10 +105,22 @@ TEST(TranscendentalTest, Atan2OfSpecialArguments)
 TEST(TranscendentalTest, SinAndCosAtTheEdgesOfEachPath)
 {
     const double arguments[] = {
-        0x1.fffffffffffffp-28, 0x1p-27, 0x1.fffffffffffffp-27, 0x1p-26, 0x1.0000000000001p-26,
-        0x1p-9, 0x1.0000000000001p-9, 0x1.8p-8, 0x1.921fb54442d18p-1, 0x1.921fb54442d19p-1,
-        0x1.921fb54442d18p+0, 0x1.921fb54442d18p+1, 0x1.fffffffffffffp+27, 0x1p28,
-        (2147483647.0 + 90.0) * 0.01745328888888889, (-2147483648.0 + 90.0) * 0.01745,
+        0x1.fffffffffffffp-28,
+        0x1p-27,
+        0x1.fffffffffffffp-27,
+        0x1p-26,
+        0x1.0000000000001p-26,
+        0x1p-9,
+        0x1.0000000000001p-9,
+        0x1.8p-8,
+        0x1.921fb54442d18p-1,
+        0x1.921fb54442d19p-1,
+        0x1.921fb54442d18p+0,
+        0x1.921fb54442d18p+1,
+        0x1.fffffffffffffp+27,
+        0x1p28,
+        (2147483647.0 + 90.0) * 0.01745328888888889,
+        (-2147483648.0 + 90.0) * 0.01745,
     };
     for (const double magnitude : arguments) {
         for (const double x : {magnitude, -magnitude}) {

@@ -98,7 +98,8 @@ TEST_F(RenderCommandTest, TheGifHoldsOnePictureATickAtTheWindowsPace)
 
 TEST_F(RenderCommandTest, PngWritesOneFileAPicture)
 {
-    const ToolRun run = RunTool({"render", "--png", "out/frames", "--from", "4", "--to", "6", "shooter.kvo", "talker.kvo"});
+    const ToolRun run =
+        RunTool({"render", "--png", "out/frames", "--from", "4", "--to", "6", "shooter.kvo", "talker.kvo"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator("out/frames"))
@@ -138,7 +139,8 @@ TEST_F(RenderCommandTest, BadArgumentsAreRefusedWithOneLine)
         {{"-o", "folder.gif", "--to", "5", "shooter.kvo"}, "wyrmeld render: cannot write 'folder.gif'", 2},
         {{"-o", "no/such/a.gif", "--to", "5", "shooter.kvo"}, "wyrmeld render: cannot write 'no/such/a.gif'", 1},
         {{"-o", "a.gif", "--from", "95", "shooter.kvo", "talker.kvo"},
-         "wyrmeld render: no tick to draw: the battle ended at tick 94, before --from 95", 2},
+         "wyrmeld render: no tick to draw: the battle ended at tick 94, before --from 95",
+         2},
         {{"--png", "shooter.kvo", "shooter.kvo"}, "wyrmeld render: cannot make folder 'shooter.kvo'", 2},
     };
     const std::string program = ReadText("shooter.kvo");

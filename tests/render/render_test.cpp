@@ -10,8 +10,8 @@
 
 #include <gif_lib.h>
 
-#include "compiler/compiler.h"
 #include "base/integer.h"
+#include "compiler/compiler.h"
 #include "render/battle_frames.h"
 #include "render/image_files.h"
 #include "render/raster_context.h"
@@ -81,8 +81,8 @@ TEST(Render, EveryFrameShowsEachRobotInItsColourWhereTheBattleHasIt)
                 const int y = ToInt32(robot->Y()) * scale;
                 ++checked;
                 EXPECT_EQ(frame.At(x, y), RobotColour(robot->Number()))
-                    << "robot " << robot->Number() << " at tick " << tick << " (" << robot->X() << ", "
-                    << robot->Y() << ")";
+                    << "robot " << robot->Number() << " at tick " << tick << " (" << robot->X() << ", " << robot->Y()
+                    << ")";
             });
             return true;
         });
@@ -118,10 +118,10 @@ TEST(Render, FiguresKeepTheWindowsShapes)
     const Colour blue{0, 0, 255};
     const Colour red{255, 0, 0};
     const Case cases[] = {
-        {0, 0, black},   {99, 99, black}, {50, 0, black},  {1, 1, white},     // the arena's outline
-        {30, 30, white}, {20, 30, black}, {39, 30, black}, {30, 20, black},   // the ellipse: outline and fill
-        {21, 21, white}, {60, 60, blue},  {63, 61, blue},  {64, 60, white},   // a filled rectangle, end excluded
-        {60, 62, white}, {79, 79, red},   {80, 80, white}, {76, 76, red},     // clipped at the clip's end
+        {0, 0, black},   {99, 99, black}, {50, 0, black},  {1, 1, white},    // the arena's outline
+        {30, 30, white}, {20, 30, black}, {39, 30, black}, {30, 20, black},  // the ellipse: outline and fill
+        {21, 21, white}, {60, 60, blue},  {63, 61, blue},  {64, 60, white},  // a filled rectangle, end excluded
+        {60, 62, white}, {79, 79, red},   {80, 80, white}, {76, 76, red},    // clipped at the clip's end
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::to_string(test.x) + ", " + std::to_string(test.y));
@@ -155,7 +155,8 @@ TEST(Render, AGifHoldsItsFramesWithTheirDelays)
         &reader,
         [](GifFileType* file, GifByteType* out, int length) {
             auto* state = static_cast<Reader*>(file->UserData);
-            const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(length), state->bytes->size() - state->at);
+            const std::size_t count =
+                std::min<std::size_t>(static_cast<std::size_t>(length), state->bytes->size() - state->at);
             std::copy_n(state->bytes->data() + state->at, count, out);
             state->at += count;
             return static_cast<int>(count);

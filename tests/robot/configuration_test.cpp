@@ -31,16 +31,34 @@ struct PartsUnderTest {
     std::vector<double> Fields() const
     {
         return {
-            double(battery.X()), double(battery.Y()), double(battery.Weight()), double(battery.Level()),
+            double(battery.X()),
+            double(battery.Y()),
+            double(battery.Weight()),
+            double(battery.Level()),
             double(battery.OutPutLevel()),
-            double(dash.Parts::X()), double(dash.Parts::Y()), double(dash.Weight()), double(dash.MaxPower()),
-            double(dash.MaxConsumption()), dash.X(), dash.Y(), double(dash.Direction()),
-            double(dash.Buffer().BufferSize()), double(dash.Buffer().InputPower()),
-            double(shield.X()), double(shield.Y()), double(shield.Weight()), double(shield.MaxPower()),
-            double(shield.MaxConsumption()), double(shield.Buffer().BufferSize()),
+            double(dash.Parts::X()),
+            double(dash.Parts::Y()),
+            double(dash.Weight()),
+            double(dash.MaxPower()),
+            double(dash.MaxConsumption()),
+            dash.X(),
+            dash.Y(),
+            double(dash.Direction()),
+            double(dash.Buffer().BufferSize()),
+            double(dash.Buffer().InputPower()),
+            double(shield.X()),
+            double(shield.Y()),
+            double(shield.Weight()),
+            double(shield.MaxPower()),
+            double(shield.MaxConsumption()),
+            double(shield.Buffer().BufferSize()),
             double(shield.Buffer().InputPower()),
-            double(cannon.X()), double(cannon.Y()), double(cannon.Weight()), double(cannon.MaxPower()),
-            double(cannon.MaxConsumption()), double(cannon.Buffer().InputPower()),
+            double(cannon.X()),
+            double(cannon.Y()),
+            double(cannon.Weight()),
+            double(cannon.MaxPower()),
+            double(cannon.MaxConsumption()),
+            double(cannon.Buffer().InputPower()),
             double(cannon.Buffer().BufferSize()),
         };
     }
@@ -48,13 +66,35 @@ struct PartsUnderTest {
 
 // The order of PartsUnderTest::Fields.
 const char* const kKeys[] = {
-    "Battery:X", "Battery:Y", "Battery:Weight", "Battery:TotalPower", "Battery:OutPutLevel",
-    "Dash:X", "Dash:Y", "Dash:Weight", "Dash:MaxPower", "Dash:MaxConsumption", "Dash:TankX", "Dash:TankY",
-    "Dash:Direction", "Dash:BufferSize", "Dash:InputPower",
-    "Shield:X", "Shield:Y", "Shield:Weight", "Shield:MaxPower", "Shield:MaxConsumption",
-    "Shield:BufferSize", "Shield:InputPower",
-    "Cannon:X", "Cannon:Y", "Cannon:Weight", "Cannon:MaxPower", "Cannon:MaxConsumption",
-    "Cannon:InputPower", "Cannon:BufferSize",
+    "Battery:X",
+    "Battery:Y",
+    "Battery:Weight",
+    "Battery:TotalPower",
+    "Battery:OutPutLevel",
+    "Dash:X",
+    "Dash:Y",
+    "Dash:Weight",
+    "Dash:MaxPower",
+    "Dash:MaxConsumption",
+    "Dash:TankX",
+    "Dash:TankY",
+    "Dash:Direction",
+    "Dash:BufferSize",
+    "Dash:InputPower",
+    "Shield:X",
+    "Shield:Y",
+    "Shield:Weight",
+    "Shield:MaxPower",
+    "Shield:MaxConsumption",
+    "Shield:BufferSize",
+    "Shield:InputPower",
+    "Cannon:X",
+    "Cannon:Y",
+    "Cannon:Weight",
+    "Cannon:MaxPower",
+    "Cannon:MaxConsumption",
+    "Cannon:InputPower",
+    "Cannon:BufferSize",
 };
 
 class ConfigurationTest : public testing::Test {
@@ -119,7 +159,7 @@ TEST_F(ConfigurationTest, ValuesConvertByTheirField)
         {"Battery:X\t\t 12\tjunk 99\n", 0, 12},
         {"   Battery:X 8\n", 0, 8},  // white space before the key is skipped
         {"Battery:X 9\r\n", 0, 9},
-        {"Battery:X 6", 0, 6},       // last line without a line end
+        {"Battery:X 6", 0, 6},                   // last line without a line end
         {"Battery:X 4\nBattery:X 11\n", 0, 11},  // the last one wins
     };
     for (const Case& c : cases) {
@@ -133,17 +173,11 @@ TEST_F(ConfigurationTest, ValuesConvertByTheirField)
 TEST_F(ConfigurationTest, LinesThatSetNothing)
 {
     const char* const texts[] = {
-        "battery:x 5\n",        // keys are case-sensitive
-        "Battery:X5\n",         // no white space: one unknown word
-        "Battery:XY 5\n",
-        "//Battery:X 5\n",
-        "// Battery:X 5\n",
-        " //Battery:X 5\n",     // not a comment, but an unknown key
-        "/Battery:X 5\n",
-        "Battery:X=5\n",
-        "\n\n\n",
-        "5\n",
-        "",
+        "battery:x 5\n",  // keys are case-sensitive
+        "Battery:X5\n",   // no white space: one unknown word
+        "Battery:XY 5\n",   "//Battery:X 5\n", "// Battery:X 5\n",
+        " //Battery:X 5\n",  // not a comment, but an unknown key
+        "/Battery:X 5\n",   "Battery:X=5\n",   "\n\n\n",           "5\n", "",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
@@ -213,10 +247,12 @@ TEST_F(ConfigurationTest, ABattlesOwnCarryLeavesTheProgramsAlone)
         ConfigurationSource (*source)(const std::string& path, const std::string& text, ConfigurationCarry& carry);
     };
     const Case cases[] = {
-        {"file", [](const std::string& path, const std::string&, ConfigurationCarry& carry) {
+        {"file",
+         [](const std::string& path, const std::string&, ConfigurationCarry& carry) {
              return ConfigurationSource{path, nullptr, &carry};
          }},
-        {"text", [](const std::string&, const std::string& text, ConfigurationCarry& carry) {
+        {"text",
+         [](const std::string&, const std::string& text, ConfigurationCarry& carry) {
              return ConfigurationSource{std::string(), &text, &carry};
          }},
     };
@@ -317,47 +353,62 @@ TEST_F(ConfigurationTest, CheckWarnsOfEachProblem)
     const Case cases[] = {
         {"playable", kPlayable, {}},
         {"comments, blank and short lines", "// Battery:TotalPowr 1\n\n  \n\t\n" + kPlayable + "x", {}},
-        {"unknown key", "Battery:TotalPowr 60000\n" + kPlayable,
+        {"unknown key",
+         "Battery:TotalPowr 60000\n" + kPlayable,
          {"cfg:1: unknown key 'Battery:TotalPowr'; the line sets nothing"}},
-        {"misspelt key leaves the battery empty", "Battery:TotalPowr 60000\nBattery:OutPutLevel 30\n"
-                                                   "Cannon:MaxPower 100\nCannon:MaxConsumption 40\n",
+        {"misspelt key leaves the battery empty",
+         "Battery:TotalPowr 60000\nBattery:OutPutLevel 30\n"
+         "Cannon:MaxPower 100\nCannon:MaxConsumption 40\n",
          {"cfg:1: unknown key 'Battery:TotalPowr'; the line sets nothing", empty}},
-        {"keys are case-sensitive", kPlayable + "dash:maxpower 5\n",
+        {"keys are case-sensitive",
+         kPlayable + "dash:maxpower 5\n",
          {"cfg:5: unknown key 'dash:maxpower'; the line sets nothing"}},
-        {"a blank before // is no comment", kPlayable + " //Dash:MaxPower 5\n",
+        {"a blank before // is no comment",
+         kPlayable + " //Dash:MaxPower 5\n",
          {"cfg:5: unknown key '//Dash:MaxPower'; the line sets nothing"}},
-        {"no value", kPlayable + "Dash:MaxPower\n",
+        {"no value",
+         kPlayable + "Dash:MaxPower\n",
          {"cfg:5: 'Dash:MaxPower' has no value; it takes the last value read, 40"}},
-        {"no number", kPlayable + "Shield:MaxPower 7.5\nDash:MaxPower kg\n",
+        {"no number",
+         kPlayable + "Shield:MaxPower 7.5\nDash:MaxPower kg\n",
          {"cfg:6: 'Dash:MaxPower' has no value; it takes the last value read, 7.5"}},
-        {"unknown key without value", kPlayable + "Dash:Speed\n",
+        {"unknown key without value",
+         kPlayable + "Dash:Speed\n",
          {"cfg:5: unknown key 'Dash:Speed'; the line sets nothing"}},
-        {"a value taken over can empty the battery", "Cannon:MaxPower 100\nCannon:MaxConsumption 40\n"
-                                                      "Battery:OutPutLevel -3\nBattery:TotalPower\n",
+        {"a value taken over can empty the battery",
+         "Cannon:MaxPower 100\nCannon:MaxConsumption 40\n"
+         "Battery:OutPutLevel -3\nBattery:TotalPower\n",
          {"cfg:4: 'Battery:TotalPower' has no value; it takes the last value read, -3",
           "cfg: Battery:TotalPower is -3: every robot's battery is empty, so every robot is destroyed as soon as "
           "the battle starts"}},
         {"empty", "", {empty, noShells}},
-        {"garbage", "\x01\x02\x7f\n",
-         {"cfg:1: unknown key '?\?\?'; the line sets nothing", empty, noShells}},
-        {"long key cut short", kPlayable + std::string(60, 'K') + " 1\n",
+        {"garbage", "\x01\x02\x7f\n", {"cfg:1: unknown key '?\?\?'; the line sets nothing", empty, noShells}},
+        {"long key cut short",
+         kPlayable + std::string(60, 'K') + " 1\n",
          {"cfg:5: unknown key '" + std::string(40, 'K') + "...'; the line sets nothing"}},
-        {"no output", "Battery:TotalPower 60000\nCannon:MaxPower 100\nCannon:MaxConsumption 40\n",
+        {"no output",
+         "Battery:TotalPower 60000\nCannon:MaxPower 100\nCannon:MaxConsumption 40\n",
          {"cfg: Battery:OutPutLevel is 0: the battery never feeds the robots' parts, so no robot can move, shield "
           "or fire"}},
-        {"cannons that never charge", kPlayable + "Cannon:InputPower 0\n",
+        {"cannons that never charge",
+         kPlayable + "Cannon:InputPower 0\n",
          {"cfg: Cannon:InputPower is 0 and Cannon:BufferSize 200: the cannons never charge, so no robot can fire"}},
-        {"cannons without room", kPlayable + "Cannon:BufferSize -1\n",
+        {"cannons without room",
+         kPlayable + "Cannon:BufferSize -1\n",
          {"cfg: Cannon:InputPower is 5 and Cannon:BufferSize -1: the cannons never charge, so no robot can fire"}},
-        {"shots that round to nothing", kPlayable + "Cannon:MaxConsumption 1\nCannon:MaxPower 99\n",
+        {"shots that round to nothing",
+         kPlayable + "Cannon:MaxConsumption 1\nCannon:MaxPower 99\n",
          {"cfg: Cannon:MaxPower is 99 and Cannon:MaxConsumption 1: shells carry no energy, so no robot can be "
           "damaged"}},
         // The reader's pieces keep the number of the line they come from.
-        {"a long line counts once", std::string(300, ' ') + "\nBattery:TotalPowr 1\n" + kPlayable,
+        {"a long line counts once",
+         std::string(300, ' ') + "\nBattery:TotalPowr 1\n" + kPlayable,
          {"cfg:2: unknown key 'Battery:TotalPowr'; the line sets nothing"}},
-        {"a line of exactly 255", "//" + std::string(253, ' ') + "\nBattery:TotalPowr 1\n" + kPlayable,
+        {"a line of exactly 255",
+         "//" + std::string(253, ' ') + "\nBattery:TotalPowr 1\n" + kPlayable,
          {"cfg:2: unknown key 'Battery:TotalPowr'; the line sets nothing"}},
-        {"the rest of a long line", "//" + std::string(253, ' ') + "Tail 1\n" + kPlayable,
+        {"the rest of a long line",
+         "//" + std::string(253, ' ') + "Tail 1\n" + kPlayable,
          {"cfg:1: unknown key 'Tail'; the line sets nothing"}},
     };
     for (const Case& c : cases) {

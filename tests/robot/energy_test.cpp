@@ -21,14 +21,10 @@ TEST(EnergyStoreTest, WithdrawReturnsWhatItGotAndMarksOverdraw)
         std::int32_t left;
     };
     const Case cases[] = {
-        {3, 5, 3, -1},    // overdrawn: all it had, then exhausted
-        {-1, 1, 0, -1},   // exhausted gives nothing
-        {-1, 0, 0, -1},
-        {0, 0, 0, 0},     // nothing asked of nothing is not an overdraw
-        {0, 1, 0, -1},
-        {10, 4, 4, 6},
-        {10, 10, 10, 0},
-        {kMax, -1, -1, kMin},  // a negative ask adds, and wraps
+        {3, 5, 3, -1},                 // overdrawn: all it had, then exhausted
+        {-1, 1, 0, -1},                // exhausted gives nothing
+        {-1, 0, 0, -1}, {0, 0, 0, 0},  // nothing asked of nothing is not an overdraw
+        {0, 1, 0, -1},  {10, 4, 4, 6}, {10, 10, 10, 0}, {kMax, -1, -1, kMin},  // a negative ask adds, and wraps
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.amount << " withdraw " << c.asked);
@@ -147,13 +143,8 @@ TEST(BoundedPointTest, SetClampsOnlyBoundedAxes)
         double result;
     };
     const Case cases[] = {
-        {8, 492, 3, 8},
-        {8, 492, 600, 492},
-        {8, 492, 250.5, 250.5},
-        {8, 492, 8, 8},
-        {0, 0, -77, -77},
-        {0, 0, 1e9, 1e9},
-        {5, 5, 600, 600},  // equal bounds: not clamped at all
+        {8, 492, 3, 8},   {8, 492, 600, 492}, {8, 492, 250.5, 250.5}, {8, 492, 8, 8},
+        {0, 0, -77, -77}, {0, 0, 1e9, 1e9},   {5, 5, 600, 600},  // equal bounds: not clamped at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.xmin << ".." << c.xmax << " set " << c.value);

@@ -25,7 +25,7 @@ TEST(PartsTest, SetPowerClampsAndTakesOffDamage)
         {100, 30, 150, 70},
         {100, 0, -1, 0},
         {100, 80, -1, 0},
-        {100, 50, 7, 4},   // 7 - 7 * 50 / 100 = 7 - 3
+        {100, 50, 7, 4},  // 7 - 7 * 50 / 100 = 7 - 3
         {100, 0, 50, 50},
         {100, 99, 100, 1},
         {100, 100, 100, 0},
@@ -34,8 +34,7 @@ TEST(PartsTest, SetPowerClampsAndTakesOffDamage)
         {kMax, 1, 5, 5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "max " << c.maxPower << " damage " << c.damage << " ask "
-                                        << c.asked);
+        SCOPED_TRACE(testing::Message() << "max " << c.maxPower << " damage " << c.damage << " ask " << c.asked);
         Parts part;
         part.SetMaxPower(c.maxPower);
         part.SetDamage(c.damage);
@@ -61,8 +60,8 @@ TEST(PartsTest, SetDamageHoldsZeroToHundred)
         std::int32_t asked;
         std::int32_t damage;
     };
-    const Case cases[] = {{-5, 0}, {0, 0}, {42, 42}, {100, 100}, {101, 100}, {kMax, 100},
-                          {std::numeric_limits<std::int32_t>::min(), 0}};
+    const Case cases[] = {
+        {-5, 0}, {0, 0}, {42, 42}, {100, 100}, {101, 100}, {kMax, 100}, {std::numeric_limits<std::int32_t>::min(), 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
         Parts part;
@@ -79,13 +78,10 @@ TEST(PartsTest, ConsumptionIsTheDoubleProductLeftToRight)
         std::int32_t consumption;
     };
     const Case cases[] = {
-        {40, 50, 20},
-        {40, 0, 0},
-        {kMax, 0, 0},
-        {7, 33, 2},     // 2.31 truncated
-        {100, 29, 29},  // (100 * 29) * 0.01; 100 * (29 * 0.01) would give 28
-        {-40, 50, -20},
-        {kMax, kMax, 987842480},  // 4.6e16 keeps its low 32 bits
+        {40, 50, 20},   {40, 0, 0},
+        {kMax, 0, 0},   {7, 33, 2},               // 2.31 truncated
+        {100, 29, 29},                            // (100 * 29) * 0.01; 100 * (29 * 0.01) would give 28
+        {-40, 50, -20}, {kMax, kMax, 987842480},  // 4.6e16 keeps its low 32 bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.maxConsumption << " at " << c.power);
@@ -154,17 +150,11 @@ TEST(DashPartsTest, TurnToPicksDistanceAndSense)
         std::int32_t sense;
     };
     const Case cases[] = {
-        {10, 350, 2, 20, 0},
-        {350, 10, 2, 20, 1},
-        {10, 350, 1, 340, 1},
-        {350, 10, 0, 340, 0},
-        {0, 180, 2, 180, 0},   // a tie turns toward smaller angles
-        {270, 90, 2, 180, 0},
-        {90, 90, 2, 0, 1},     // already there
-        {90, 90, 1, 0, 1},
-        {90, 90, 0, 360, 0},   // a full circle
-        {0, 90, 2, 90, 1},
-        {100, 0, 2, 100, 0},
+        {10, 350, 2, 20, 0},  {350, 10, 2, 20, 1}, {10, 350, 1, 340, 1},
+        {350, 10, 0, 340, 0}, {0, 180, 2, 180, 0},  // a tie turns toward smaller angles
+        {270, 90, 2, 180, 0}, {90, 90, 2, 0, 1},    // already there
+        {90, 90, 1, 0, 1},    {90, 90, 0, 360, 0},  // a full circle
+        {0, 90, 2, 90, 1},    {100, 0, 2, 100, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.direction << " to " << c.angle << " mode " << c.mode);

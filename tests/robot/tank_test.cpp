@@ -17,8 +17,7 @@ const std::string kMissingConfiguration = "/nonexistent/World.Cfg";
 
 // A robot with default parts and a battery, powered parts set by each test.
 struct TestTank : Tank {
-    explicit TestTank(std::int32_t reserve = 1000, std::int32_t outputLevel = 10)
-        : Tank(kMissingConfiguration, 1)
+    explicit TestTank(std::int32_t reserve = 1000, std::int32_t outputLevel = 10) : Tank(kMissingConfiguration, 1)
     {
         Battery().SetTotalPower(reserve);
         Battery().SetOutPutLevel(outputLevel);

@@ -14,10 +14,10 @@ namespace wyrmeld::test_support {
 // scans shells and robots and traces the robot's number, forever.
 inline std::vector<std::uint8_t> BusyProgram(int robot, std::span<const double> arguments)
 {
-    static constexpr std::int32_t kWithArgument[] = {50, 52, 53, 150, 200, 201, 202, 203, 204, 205, 206,
-                                                     300, 301, 302, 303, 304, 305, 306};
-    static constexpr std::int32_t kWithoutArgument[] = {51, 100, 101, 110, 111, 112, 120, 121, 122,
-                                                        130, 131, 132, 133, 134, 140};
+    static constexpr std::int32_t kWithArgument[] = {50,  52,  53,  150, 200, 201, 202, 203, 204,
+                                                     205, 206, 300, 301, 302, 303, 304, 305, 306};
+    static constexpr std::int32_t kWithoutArgument[] = {51,  100, 101, 110, 111, 112, 120, 121,
+                                                        122, 130, 131, 132, 133, 134, 140};
     ProgramBuilder program;
     program.Label("top");
     std::size_t argument = static_cast<std::size_t>(robot);

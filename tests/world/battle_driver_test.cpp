@@ -108,7 +108,7 @@ TEST(GaugeTest, ReadsDamageBatteryAndBuffersAsPercentages)
         GaugeValues gauges;
     };
     const Case cases[] = {
-        {599, 50, 200, {7, 0, 25, 100}},  {600, 0, 0, {7, 1, 0, 0}},   {60000, -1, 1, {7, 100, 0, 0}},
+        {599, 50, 200, {7, 0, 25, 100}},  {600, 0, 0, {7, 1, 0, 0}},      {60000, -1, 1, {7, 100, 0, 0}},
         {90000, 199, 3, {7, 150, 99, 1}}, {0, 200, 199, {7, 0, 100, 99}}, {-1, 1, 2, {7, 0, 0, 1}},
     };
     for (const Case& c : cases) {
@@ -163,9 +163,9 @@ TEST(BattleDriverTest, FourStartupEventsChargeTheRobotsThenTheBattleTimerRuns)
     // The start-up pictures: the empty arena, then the robots.
     std::vector<std::string> picture = battle.hooks.arena.Take();
     picture.resize(7);
-    EXPECT_EQ(picture, (std::vector<std::string>{"size 500 500", "frame 0 0 500 500", "size 500 500", "clip 1 1 499 499",
-                                                 "fill 13 13 27 27 (128,128,128)", "fill 13 473 27 487 (0,255,0)",
-                                                 "unclip"}));
+    EXPECT_EQ(picture,
+              (std::vector<std::string>{"size 500 500", "frame 0 0 500 500", "size 500 500", "clip 1 1 499 499",
+                                        "fill 13 13 27 27 (128,128,128)", "fill 13 473 27 487 (0,255,0)", "unclip"}));
     // An event of the stopped start-up timer does nothing.
     EXPECT_FALSE(battle.driver.OnTimer(BattleTimer::Startup).ran);
     const EventReport& report = battle.driver.OnTimer(BattleTimer::Battle);
@@ -288,8 +288,8 @@ TEST(BattleDriverTest, EveryEventHandsOverItsTraceLinesAndKeepsNoOthers)
 // random doubles between: whatever they ask, every event runs to its end.
 TEST(BattleDriverTest, HostileProgramsOnlyEverGetAnswers)
 {
-    const std::int32_t codes[] = {4, 7, 50, 52, 53, 100, 134, 140, 200, 204, 205, 206, 300, 301, 303, 304, 400,
-                                  1, 2, 3, 5, 6, 8, 20, 25, 26, 27, 28};
+    const std::int32_t codes[] = {4,   7,   50,  52, 53, 100, 134, 140, 200, 204, 205, 206, 300, 301,
+                                  303, 304, 400, 1,  2,  3,   5,   6,   8,   20,  25,  26,  27,  28};
     std::uint64_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
@@ -360,8 +360,8 @@ TEST(BattleDriverTest, ABattleEventRunsThePhasesInOrder)
     ASSERT_EQ(report.messages.size(), 1u);
     EXPECT_EQ(report.messages[0], "ROBO( 1)  LINE(   9)  VALUE(1.000000)");
     EXPECT_TRUE(battle.driver.GetWorld().messages.IsEmpty());
-    EXPECT_EQ(battle.hooks.Take(), (std::vector<std::string>{"gauges 0", "message ROBO( 1)  LINE(   9)  VALUE(1.000000)",
-                                                            "battle picture"}));
+    EXPECT_EQ(battle.hooks.Take(), (std::vector<std::string>{
+                                       "gauges 0", "message ROBO( 1)  LINE(   9)  VALUE(1.000000)", "battle picture"}));
     const Shell* shell = battle.driver.GetWorld().shells.Current();
     ASSERT_NE(shell, nullptr);
     EXPECT_NEAR(shell->X(), 40.0, 1e-9);

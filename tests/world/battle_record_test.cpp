@@ -98,14 +98,14 @@ TEST(BattleRecordTest, JsonStringsAreValidUtf8)
         {"plain.kvo", "\"plain.kvo\""},
         {"a\"b\\c", "\"a\\\"b\\\\c\""},
         {"tab\there\x1b[31m", "\"tab\\u0009here\\u001b[31m\""},
-        {"\xe8\xbb\x8a.kvo", "\"\xe8\xbb\x8a.kvo\""},                  // a three-byte letter
-        {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},                    // a four-byte one
-        {"bad\xff.kvo", "\"bad\\ufffd.kvo\""},                            // never a UTF-8 byte
-        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},                               // an overlong slash
-        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},                    // a surrogate
-        {"\xf4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},         // past U+10FFFF
-        {"cut\xe8\xbb", "\"cut\\ufffd\\ufffd\""},                         // a sequence cut off
-        {"\x80x", "\"\\ufffdx\""},                                        // a stray continuation
+        {"\xe8\xbb\x8a.kvo", "\"\xe8\xbb\x8a.kvo\""},              // a three-byte letter
+        {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},              // a four-byte one
+        {"bad\xff.kvo", "\"bad\\ufffd.kvo\""},                     // never a UTF-8 byte
+        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},                        // an overlong slash
+        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},             // a surrogate
+        {"\xf4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},  // past U+10FFFF
+        {"cut\xe8\xbb", "\"cut\\ufffd\\ufffd\""},                  // a sequence cut off
+        {"\x80x", "\"\\ufffdx\""},                                 // a stray continuation
         {std::string("nul\0in", 6), "\"nul\\u0000in\""},
     };
     for (const Case& test : cases) {

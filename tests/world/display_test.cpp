@@ -39,7 +39,7 @@ TEST(ShellBoomTest, ShrinksAndDarkensOverSevenDrawings)
         {12.0, {36, 18, 12, 9, 7, 6, 5}},  // a power-100 shell
         {2.0, {7, 3, 2, 1, 1, 1, 1}},      // a power-16 shell: 3 x 2 < 7
         {0.0, {7, 3, 2, 1, 1, 1, 1}},
-        {2.5, {7, 3, 2, 1, 1, 1, 1}},      // 3 x 2.5 = 7.5 truncates to 7
+        {2.5, {7, 3, 2, 1, 1, 1, 1}},  // 3 x 2.5 = 7.5 truncates to 7
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -109,7 +109,8 @@ TEST(TankFigureTest, DrawsTheBodySquareAndTheShieldDiscOnlyWhenShielded)
         Colour colour;
     };
     const Case cases[] = {
-        {1, 0, {128, 128, 128}}, {2, 1, {0, 255, 0}}, {3, 100, {0, 0, 255}}, {4, 0, {255, 0, 255}}, {4, 7, {255, 0, 255}},
+        {1, 0, {128, 128, 128}}, {2, 1, {0, 255, 0}},   {3, 100, {0, 0, 255}},
+        {4, 0, {255, 0, 255}},   {4, 7, {255, 0, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "robot " << c.number << " shield " << c.shield);

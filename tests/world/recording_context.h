@@ -24,8 +24,8 @@ public:
     void ResetClip() override { calls.push_back("unclip"); }
     void FillRectangle(int left, int top, int right, int bottom, Colour colour) override
     {
-        calls.push_back("fill " + std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(right) +
-                        " " + std::to_string(bottom) + " (" + std::to_string(colour.red) + "," +
+        calls.push_back("fill " + std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(right) + " " +
+                        std::to_string(bottom) + " (" + std::to_string(colour.red) + "," +
                         std::to_string(colour.green) + "," + std::to_string(colour.blue) + ")");
     }
     void Ellipse(int left, int top, int right, int bottom) override

@@ -133,8 +133,8 @@ TEST(RequestTest, QuestionsAboutTheOwnPartsAnswerInTheAccumulator)
     // After one tick the pool of 100 went 40 to the drive, 20 to the cannon
     // and 20 to the shield; the battery gave those 100.
     const Case cases[] = {
-        {100, 59900.0}, {101, 59900.0}, {110, 30.0}, {111, 11.0}, {112, 20.0}, {120, 60.0}, {121, 22.0},
-        {122, 40.0},    {130, 70.0},    {131, 33.0}, {133, 150.0}, {134, 2.0},  // 150 / 70
+        {100, 59900.0}, {101, 59900.0}, {110, 30.0}, {111, 11.0}, {112, 20.0},  {120, 60.0},
+        {121, 22.0},    {122, 40.0},    {130, 70.0}, {131, 33.0}, {133, 150.0}, {134, 2.0},  // 150 / 70
         {140, 1.0},
     };
     for (const Case& c : cases) {
@@ -191,7 +191,7 @@ TEST(RequestTest, ShieldIsSwitchedByTheTruncatedPower)
         std::int32_t power;
     };
     const Case cases[] = {
-        {0.9, ShieldParts::kOff, 0}, {-5.0, ShieldParts::kOff, 0}, {1.0, ShieldParts::kOn, 1},
+        {0.9, ShieldParts::kOff, 0},  {-5.0, ShieldParts::kOff, 0},   {1.0, ShieldParts::kOn, 1},
         {40.7, ShieldParts::kOn, 40}, {150.0, ShieldParts::kOn, 100},
     };
     for (const Case& c : cases) {
@@ -224,7 +224,7 @@ TEST(RequestTest, TurnGoesToTheHeadingModulo360TheShorterWay)
         std::int32_t sense;
     };
     const Case cases[] = {
-        {-90.0, 270, 90, 0}, {725.9, 5, 5, 1}, {-720.0, 0, 0, 1}, {180.0, 180, 180, 0},
+        {-90.0, 270, 90, 0},          {725.9, 5, 5, 1}, {-720.0, 0, 0, 1}, {180.0, 180, 180, 0},
         {-2147483648.0, 232, 128, 0}, {1e300, 0, 0, 1},  // beyond the int range: 0
     };
     for (const Case& c : cases) {
@@ -297,8 +297,7 @@ TEST(RequestTest, RobotScanListsOtherRobotsByRange)
         std::vector<std::string> found;
     };
     const Case cases[] = {
-        {0.0, {"3", "4"}},    {50.0, {"3"}},      {49.9, {}}, {100.0, {"3", "4"}},
-        {-1.0, {}},           {1e9, {"3", "4"}},
+        {0.0, {"3", "4"}}, {50.0, {"3"}}, {49.9, {}}, {100.0, {"3", "4"}}, {-1.0, {}}, {1e9, {"3", "4"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.range);

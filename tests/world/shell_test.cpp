@@ -54,7 +54,10 @@ TEST(ShellTest, MovesTenUnitsAlongItsHeading)
         double dy;
     };
     const Case cases[] = {
-        {0, 10.0, 0.0}, {90, 0.0, -10.0}, {180, -10.0, 0.0}, {270, 0.0, 10.0},
+        {0, 10.0, 0.0},
+        {90, 0.0, -10.0},
+        {180, -10.0, 0.0},
+        {270, 0.0, 10.0},
         {400, 7.66, -6.43},  // flies like 40
         {-320, 7.66, -6.43},
         {2147483647, std::sin((2147483647.0 + 90.0) * Shell::kDegreesToRadians) * 10.0,

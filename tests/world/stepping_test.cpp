@@ -175,8 +175,7 @@ TEST(Stepping, AStepReportsTheRequestItRaisedAndItsAnswer)
     ProgramBuilder asker;
     asker.Request(RequestCode::BatteryLevel).Load(0.0).Request(RequestCode::RobotScan);
     asker.Label("idle").Jump("idle");
-    const std::vector<RobotProgram> slots = {{"asker", asker.Bytes()},
-                                             {"idle", test_support::IdleProgram().Bytes()}};
+    const std::vector<RobotProgram> slots = {{"asker", asker.Bytes()}, {"idle", test_support::IdleProgram().Bytes()}};
     BattleHooks hooks;
     BattleDriver driver(hooks);
     driver.Start(test_support::FixtureConfig(), slots);
@@ -223,13 +222,13 @@ struct SnapshotPoint {
 TEST(Snapshot, ARestoredBattleGoesOnExactlyAsTheOriginal)
 {
     const SnapshotPoint points[] = {
-        {0, 0},     // before the first event
-        {2, 0},     // in the start-up
-        {4, 0},     // at the hand-over to the battle timer
-        {60, 0},    // mid-battle
-        {60, 7},    // mid-event, mid-round
-        {60, 90},   // mid-event, at a round's end (three robots alive or four)
-        {180, 0},   // after the decision, while the battle lingers
+        {0, 0},    // before the first event
+        {2, 0},    // in the start-up
+        {4, 0},    // at the hand-over to the battle timer
+        {60, 0},   // mid-battle
+        {60, 7},   // mid-event, mid-round
+        {60, 90},  // mid-event, at a round's end (three robots alive or four)
+        {180, 0},  // after the decision, while the battle lingers
         {180, 33},
     };
     for (const Battle& battle : Battles()) {
@@ -285,9 +284,9 @@ TEST(Snapshot, RestoringKeepsTheLastEventReport)
     BattleDriver other(hooks);
     other.Restore(snapshot);
     EXPECT_EQ(Line(other.LastEvent(), other), line);
-    EXPECT_EQ(other.LastEvent().destroyed.data(), other.GetWorld().destroyed.data() +
-                                                      (other.GetWorld().destroyed.size() -
-                                                       other.LastEvent().destroyed.size()));
+    EXPECT_EQ(other.LastEvent().destroyed.data(),
+              other.GetWorld().destroyed.data() +
+                  (other.GetWorld().destroyed.size() - other.LastEvent().destroyed.size()));
 }
 
 }  // namespace

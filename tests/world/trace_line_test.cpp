@@ -33,12 +33,40 @@ void ExpectLikeLibrary(std::int32_t robot, std::int32_t line, double value)
 TEST(TraceLine, MatchesTheLibrarysFormatting)
 {
     const double values[] = {
-        0.0, -0.0, 1.0, -1.0, 0.5, 12.25, -3.75, 0.1, 1.0 / 3.0, 2.0 / 3.0,
-        0.0000005, 0.0000015, 0.0000025, 0.00000049999999999, -0.0000004,  // halfway and near-halfway at 1e-6
-        1.0000005, 2.5e-7, 123456.1234565, 99999999.9999995, 1e15 + 0.3,
-        1e17, 9007199254740993.0, 1e22, 1e300, -1e300, DBL_MAX, -DBL_MAX, DBL_MIN, 5e-324, -5e-324,
-        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+        0.0,
+        -0.0,
+        1.0,
+        -1.0,
+        0.5,
+        12.25,
+        -3.75,
+        0.1,
+        1.0 / 3.0,
+        2.0 / 3.0,
+        0.0000005,
+        0.0000015,
+        0.0000025,
+        0.00000049999999999,
+        -0.0000004,  // halfway and near-halfway at 1e-6
+        1.0000005,
+        2.5e-7,
+        123456.1234565,
+        99999999.9999995,
+        1e15 + 0.3,
+        1e17,
+        9007199254740993.0,
+        1e22,
+        1e300,
+        -1e300,
+        DBL_MAX,
+        -DBL_MAX,
+        DBL_MIN,
+        5e-324,
+        -5e-324,
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN(),
+        -std::numeric_limits<double>::quiet_NaN(),
     };
     const std::int32_t numbers[] = {0, 1, 4, 9, 10, 99, 100, -1, -10, 9999, 10000, -999, INT_MAX, INT_MIN};
     for (const double value : values) {
