@@ -8,6 +8,9 @@
 #include <set>
 #include <thread>
 
+#include "base/little_endian.h"
+#include "machine/disassembler.h"
+#include "machine/instructions.h"
 #include "world/battle_record.h"
 
 namespace wyrmeld::cli {
@@ -257,11 +260,57 @@ std::optional<std::vector<TournamentJob>> ScheduleJobs(std::size_t count, bool d
     return jobs;
 }
 
+bool CanFire(std::span<const std::uint8_t> image)
+{
+    if (image.size() > kLargestImageToList)
+        return true;
+    auto word = [image](std::size_t offset) {
+        return static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(ReadLittleEndian(image, static_cast<std::int64_t>(offset), 4)));
+    };
+    constexpr auto kFire = static_cast<std::int32_t>(RequestCode::Fire);
+    // Each listed instruction starts at its opcode word. A program fires with
+    // the request instruction, or with a call frame of the request that its
+    // Pop raises.
+    const std::vector<ListedInstruction> listing = ListInstructions(image);
+    return std::any_of(listing.begin(), listing.end(), [&word](const ListedInstruction& instruction) {
+        const std::int32_t opcode = word(instruction.offset);
+        return opcode == kFire || (opcode == static_cast<std::int32_t>(Opcode::Push) &&
+                                   word(instruction.offset + 4) == kCallFrame && word(instruction.offset + 8) == kFire);
+    });
+}
+
+std::vector<std::size_t> RunOrder(std::span<const TournamentEntry> entries, std::span<const TournamentJob> jobs)
+{
+    std::vector<bool> fires(entries.size());
+    for (std::size_t entry = 0; entry < entries.size(); ++entry) {
+        const std::optional<std::vector<std::uint8_t>>& image = entries[entry].program.image;
+        // A program the robot loads itself is not looked into.
+        fires[entry] = !image || CanFire(*image);
+    }
+    auto quiet = [&](const TournamentJob& job) {
+        return std::none_of(job.seats.begin(), job.seats.end(),
+                            [&](int entry) { return entry >= 0 && fires[static_cast<std::size_t>(entry)]; });
+    };
+    std::vector<std::size_t> order;
+    order.reserve(jobs.size());
+    for (std::size_t index = 0; index < jobs.size(); ++index) {
+        if (quiet(jobs[index]))
+            order.push_back(index);
+    }
+    for (std::size_t index = 0; index < jobs.size(); ++index) {
+        if (!quiet(jobs[index]))
+            order.push_back(index);
+    }
+    return order;
+}
+
 void RunJobs(std::span<const TournamentEntry> entries, const std::string& configurationText,
              std::span<const TournamentJob> jobs, std::int64_t maxTicks, unsigned workers,
              std::vector<TournamentResult>& results, const std::atomic<bool>& stop, std::atomic<std::size_t>& finished)
 {
     results.assign(jobs.size(), TournamentResult{});
+    const std::vector<std::size_t> order = RunOrder(entries, jobs);
     std::atomic<std::size_t> next{0};
     auto work = [&]() {
         BattleHooks hooks;
@@ -270,9 +319,10 @@ void RunJobs(std::span<const TournamentEntry> entries, const std::string& config
         for (;;) {
             if (stop.load(std::memory_order_relaxed))
                 return;
-            const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
-            if (index >= jobs.size())
+            const std::size_t place = next.fetch_add(1, std::memory_order_relaxed);
+            if (place >= order.size())
                 return;
+            const std::size_t index = order[place];
             const TournamentJob& job = jobs[index];
             for (std::size_t seat = 0; seat < 4; ++seat) {
                 const int entry = job.seats[seat];

@@ -53,9 +53,24 @@ inline constexpr std::uint64_t kMostBattles = 10000000;
 std::optional<std::vector<TournamentJob>> ScheduleJobs(std::size_t count, bool duels, bool melee,
                                                        std::optional<std::uint64_t> sample, std::uint64_t seed);
 
-// Runs the jobs on workers threads: each worker takes the next job index
-// from one counter and stores the outcome at that index, so the results never
-// depend on which worker finished first. Each battle owns its driver, its
+// Whether the program holds a Fire request among its instructions, as the
+// disassembler decodes them from offset 0. An image of more than
+// kLargestImageToList bytes is not listed and counts as one that can fire.
+// Only the order of running depends on it, never a result.
+inline constexpr std::size_t kLargestImageToList = std::size_t{1} << 20;
+bool CanFire(std::span<const std::uint8_t> image);
+
+// The order in which the workers start the jobs, as indices into jobs: the
+// battles expected to run longest first, so that none of them starts late
+// and runs on alone while the other workers wait. A battle in which no
+// seated program can fire is expected to run to the tick limit; the others
+// keep the order of the schedule.
+std::vector<std::size_t> RunOrder(std::span<const TournamentEntry> entries, std::span<const TournamentJob> jobs);
+
+// Runs the jobs on workers threads: each worker takes the next job of
+// RunOrder from one counter and stores the outcome at the job's index, so
+// the results never depend on the order of running or on which worker
+// finished first. Each battle owns its driver, its
 // world and its configuration carry; the programs and the configuration text
 // are shared read-only. When stop becomes true, running battles are dropped
 // and no new ones start. finished counts the battles done.

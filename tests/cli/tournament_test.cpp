@@ -141,6 +141,47 @@ TEST_F(TournamentTest, StandingsAreTheSameOnOneWorkerAndOnEight)
     }
 }
 
+// The two sitters' duels, which nobody can end with a shell, run longest and
+// start before every other battle; each result still lands at its battle's
+// place, the same on any number of workers and as the battle tool gives it.
+TEST_F(TournamentTest, LongBattlesStartedFirstChangeNoOutput)
+{
+    const std::vector<std::string> robots = {"chaser.kvo", "sitter.kvo", "turret.kvo", "sitter.kvo"};
+    const ToolRun one =
+        Tournament({"--jobs", "1", "--json", "one.json", "--csv", "one.csv", "--html", "one.html"}, robots);
+    const ToolRun four =
+        Tournament({"--jobs", "4", "--json", "four.json", "--csv", "four.csv", "--html", "four.html"}, robots);
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(four.status, 0) << four.err;
+    EXPECT_EQ(one.out, four.out);
+    EXPECT_EQ(ReadText("one.json"), ReadText("four.json"));
+    EXPECT_EQ(ReadText("one.csv"), ReadText("four.csv"));
+    EXPECT_EQ(ReadText("one.html"), ReadText("four.html"));
+
+    const json all = ReadJson("four.json");
+    ASSERT_EQ(all["battles"].size(), 16u);
+    long long longest = 0;
+    std::vector<long long> sitterDuels;
+    for (std::size_t index = 0; index < all["battles"].size(); ++index) {
+        const json& battle = all["battles"][index];
+        EXPECT_EQ(battle["id"], index + 1);
+        std::vector<std::string> words = {"battle", "--json", "--quiet"};
+        for (const json& seat : battle["seats"])
+            words.push_back(seat.is_null() ? "-" : seat.get<std::string>());
+        const ToolRun alone = RunTool(words);
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        EXPECT_EQ(json::parse(alone.out), battle["result"]) << battle.dump();
+        const long long ticks = battle["result"]["ticks"].get<long long>();
+        if (battle["seats"][0] == "sitter.kvo" && battle["seats"][1] == "sitter.kvo" && battle["seats"][2].is_null())
+            sitterDuels.push_back(ticks);
+        else
+            longest = std::max(longest, ticks);
+    }
+    // Both duels of the sitters (entries 2 and 4), each longer than any other battle.
+    ASSERT_EQ(sitterDuels.size(), 2u);
+    EXPECT_GT(std::min(sitterDuels[0], sitterDuels[1]), longest);
+}
+
 // The standings add up what the battles say, in the documented order.
 TEST_F(TournamentTest, StandingsSumTheBattlesInTheirOrder)
 {
