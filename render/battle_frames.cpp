@@ -38,8 +38,7 @@ void FramePainter::StartupPicture(BattleDriver& driver)
 void FramePainter::BattlePicture(BattleDriver& driver)
 {
     if (!InRange(driver)) {
-        NullDrawingContext nothing;
-        driver.PaintBattle(nothing);
+        driver.SkipBattlePicture();
         return;
     }
     RasterContext context(image_);

@@ -18,6 +18,16 @@ bool Contains(double x, double y, double left, double right, double top, double 
     return x >= left && x <= right && y >= top && y <= bottom;
 }
 
+// True when no corner of the box with x values e, f and y values g, h can
+// lie inside [left, right] by [top, bottom]: both x values fall on one side
+// of the range, or both y values do. Each comparison is one that Contains
+// would make and fail, so the answer holds for any values, NaN included
+// (NaN fails every comparison here and the test goes on in full).
+bool CornersOutside(double e, double f, double g, double h, double left, double right, double top, double bottom)
+{
+    return (e < left && f < left) || (e > right && f > right) || (g < top && h < top) || (g > bottom && h > bottom);
+}
+
 // The value held to [low, high]; equal bounds hold nothing back.
 double WithinBounds(double value, double low, double high)
 {
@@ -137,6 +147,10 @@ int BoundingBox::Overlaps(const Corners& box, const Corners& other)
 {
     const double a = box.lowX, b = box.highX, c = box.lowY, d = box.highY;
     const double e = other.lowX, f = other.highX, g = other.lowY, h = other.highY;
+
+    // Most boxes tested lie apart: a few comparisons settle them.
+    if (CornersOutside(e, f, g, h, a, b, c, d) && CornersOutside(a, b, c, d, e, f, g, h))
+        return 0;
 
     if (Contains(e, g, a, b, c, d) || Contains(f, g, a, b, c, d) || Contains(f, h, a, b, c, d) ||
         Contains(e, h, a, b, c, d))

@@ -51,11 +51,7 @@ std::array<GaugeValues, 4> ReadGauges(World& world)
     return gauges;
 }
 
-void BattleHooks::BattlePicture(BattleDriver& driver)
-{
-    NullDrawingContext context;
-    driver.PaintBattle(context);
-}
+void BattleHooks::BattlePicture(BattleDriver& driver) { driver.SkipBattlePicture(); }
 
 BattleDriver::BattleDriver(BattleHooks& hooks) : hooks_(hooks) {}
 
@@ -281,6 +277,12 @@ void BattleDriver::PaintBattle(DrawingContext& context)
     robots_.ClearArena(context);
     robots_.DrawAll(context);
     effects_.DrawAll(context);
+}
+
+void BattleDriver::SkipBattlePicture()
+{
+    robots_.AdvanceAll();
+    effects_.AdvanceAll();
 }
 
 void BattleDriver::SetRunning(BattleTimer timer)

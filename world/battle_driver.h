@@ -66,8 +66,8 @@ struct EventReport {
 };
 
 // Window-only work of an event, called by the driver at its place in the
-// event. The defaults do nothing, except that the battle picture is drawn
-// into a null context, so explosions play out and are dropped exactly as on
+// event. The defaults do nothing, except that the battle picture is skipped
+// (SkipBattlePicture), so explosions play out and are dropped exactly as on
 // screen.
 class BattleHooks {
 public:
@@ -83,8 +83,9 @@ public:
     // waits may run after this returns as long as no other event of this
     // battle runs before they end.
     virtual void StartupPicture(BattleDriver& /*driver*/) {}
-    // A battle event, after its world operations: PaintBattle. It must draw
-    // before it returns: the driver then drops the finished explosions.
+    // A battle event, after its world operations: PaintBattle, or
+    // SkipBattlePicture when nothing is shown. It must draw before it
+    // returns: the driver then drops the finished explosions.
     virtual void BattlePicture(BattleDriver& driver);
     // One trace line for the message list, oldest first.
     virtual void Message(std::string_view /*text*/) {}
@@ -193,6 +194,9 @@ public:
     void PaintEffects(DrawingContext& context) { effects_.DrawAll(context); }
     // A battle event's picture: empty arena, robots, then effects over them.
     void PaintBattle(DrawingContext& context);
+    // What PaintBattle does to the figures, for a picture nobody sees: the
+    // explosions step on as they would on screen and nothing is painted.
+    void SkipBattlePicture();
 
 private:
     friend class BattleSnapshot;

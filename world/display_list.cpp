@@ -8,10 +8,18 @@ int DisplayList::Add(std::string_view key, std::unique_ptr<DisplayObject> object
 {
     if (Find(key) == 1)
         return -1;
-    objects_.Last();
-    objects_.Insert(std::move(object), key);
-    index_.Insert(objects_.Name(), objects_.CurrentPosition());
+    Append(key, std::move(object));
     return 1;
+}
+
+// Moving onto the kept last node is what the list's own Last() does, without
+// the walk.
+void DisplayList::Append(std::string_view key, std::unique_ptr<DisplayObject> object)
+{
+    objects_.MoveTo(last_);
+    objects_.Insert(std::move(object), key);
+    last_ = objects_.CurrentPosition();
+    index_.Insert(objects_.Name(), last_);
 }
 
 int DisplayList::Remove(std::string_view key)
@@ -22,12 +30,17 @@ int DisplayList::Remove(std::string_view key)
     return 1;
 }
 
+int DisplayList::Replace(std::string_view key, std::unique_ptr<DisplayObject> object)
+{
+    // After the removal the key is free, so the Find of Add would fail.
+    Remove(key);
+    Append(key, std::move(object));
+    return 1;
+}
+
 // Keys are unique, so the index finds the node the list's own search would.
-// A short list is searched faster than a key is hashed.
 int DisplayList::Find(std::string_view key)
 {
-    if (objects_.Size() <= kShortList)
-        return objects_.Find(key);
     const Objects::Position position = index_.Find(key);
     if (position == nullptr)
         return -1;
@@ -35,10 +48,15 @@ int DisplayList::Find(std::string_view key)
     return 1;
 }
 
+// Removing the last node leaves the cursor on its predecessor (or on none),
+// which is then the last node.
 void DisplayList::RemoveCurrent()
 {
+    const bool wasLast = objects_.CurrentPosition() == last_;
     index_.Erase(objects_.Name());
     objects_.RemoveCurrent();
+    if (wasLast)
+        last_ = objects_.CurrentPosition();
 }
 
 DisplayObject* DisplayList::Current()
@@ -51,6 +69,7 @@ void DisplayList::RemoveAll()
 {
     index_.Clear();
     objects_.Clear();
+    last_ = nullptr;
 }
 
 void DisplayList::PurgeFinished()
@@ -63,8 +82,12 @@ void DisplayList::PurgeFinished()
                 return;
             continue;
         }
+        const bool wasLast = objects_.CurrentPosition() == last_;
         index_.Erase(objects_.Name());
-        if (objects_.RemoveCurrentAndContinue() != 1)
+        const int goesOn = objects_.RemoveCurrentAndContinue();
+        if (wasLast)
+            last_ = objects_.CurrentPosition();
+        if (goesOn != 1)
             return;
     }
 }
@@ -79,6 +102,11 @@ void DisplayList::DrawAll(DrawingContext& context)
     context.ResetClip();
 }
 
+void DisplayList::AdvanceAll()
+{
+    objects_.ForEach([](std::string_view, const std::unique_ptr<DisplayObject>& object) { object->Advance(); });
+}
+
 void DisplayList::ClearArena(DrawingContext& context) const
 {
     context.SetLogicalSize(width_, height_);
@@ -90,13 +118,15 @@ void DisplayList::CopyFrom(const DisplayList& other)
     objects_.CopyFrom(other.objects_, [](const std::unique_ptr<DisplayObject>& object) { return object->Clone(); });
     width_ = other.width_;
     height_ = other.height_;
-    // The index points at this list's own nodes: built again over them, the
-    // cursor put back where the copy left it.
+    // The index and the last node point at this list's own nodes: found
+    // again over them, the cursor put back where the copy left it.
     index_.Clear();
+    last_ = nullptr;
     const Objects::Position cursor = objects_.CurrentPosition();
     if (objects_.First() == 1) {
         do {
-            index_.Insert(objects_.Name(), objects_.CurrentPosition());
+            last_ = objects_.CurrentPosition();
+            index_.Insert(objects_.Name(), last_);
         } while (objects_.Next() == 1);
     }
     objects_.MoveTo(cursor);

@@ -23,6 +23,10 @@ public:
     int Add(std::string_view key, std::unique_ptr<DisplayObject> object);
     // Destroys the object under the key: 1, or -1 when there is none.
     int Remove(std::string_view key);
+    // Destroys the object under the key, if there is one, and appends the
+    // new object under it, so it lies over every other: Remove then Add in
+    // one lookup. Always 1.
+    int Replace(std::string_view key, std::unique_ptr<DisplayObject> object);
     // Moves the cursor to the key: 1, or -1 with the cursor left alone.
     int Find(std::string_view key);
     // The object at the cursor, or nullptr.
@@ -35,6 +39,9 @@ public:
     // Draws every object in list order, clipped to the arena inside its
     // outline; nothing when the list is empty.
     void DrawAll(DrawingContext& context);
+    // What DrawAll does to the objects when nobody looks: every animation
+    // steps on exactly as a drawing would step it, and nothing is painted.
+    void AdvanceAll();
     // Paints the empty arena: the outlined rectangle over the whole size.
     void ClearArena(DrawingContext& context) const;
 
@@ -54,12 +61,15 @@ public:
 
 private:
     using Objects = CursorList<std::unique_ptr<DisplayObject>>;
-    static constexpr std::size_t kShortList = 8;
 
     // Unlinks the object at the cursor and its key from the index.
     void RemoveCurrent();
+    // Appends an object whose key is not in the list.
+    void Append(std::string_view key, std::unique_ptr<DisplayObject> object);
 
     Objects objects_;
+    // The last node, where Add appends, so that adding does not walk the list.
+    Objects::Position last_ = nullptr;
     // Every key of objects_, so that a lookup does not walk the list; the
     // views point into the list's own key texts.
     KeyIndex<Objects::Position> index_;

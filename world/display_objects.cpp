@@ -86,14 +86,20 @@ int TankFigure::SetAttribute(int attribute, int value)
 
 ShellFigure::ShellFigure() { phaseMax_ = 1; }
 
+// The blink steps on before the square is painted in the new phase's colour.
 void ShellFigure::Draw(DrawingContext& context)
+{
+    Advance();
+    const Colour colour = phase_ != 0 ? BrightShellColour(colour_) : DimShellColour(colour_);
+    Fill(context, Around(ToInt32(position_.x), ToInt32(position_.y), 2, 2), colour);
+}
+
+void ShellFigure::Advance()
 {
     if (phase_ > phaseMax_)
         phase_ = phaseMin_;
     else
         phase_ = WrapAdd(phase_, phaseStep_);
-    const Colour colour = phase_ != 0 ? BrightShellColour(colour_) : DimShellColour(colour_);
-    Fill(context, Around(ToInt32(position_.x), ToInt32(position_.y), 2, 2), colour);
 }
 
 int ShellFigure::SetAttribute(int attribute, int value)
@@ -118,6 +124,11 @@ void ShellBoom::Draw(DrawingContext& context)
     const int half = phase_ > 0 ? reach / phase_ : reach;
     const auto red = static_cast<std::uint8_t>(static_cast<std::uint32_t>(WrapMul(-32, phase_)) & 0xFFu);
     Fill(context, Around(ToInt32(position_.x), ToInt32(position_.y), half, half), Colour{red, 0, 0});
+    Advance();
+}
+
+void ShellBoom::Advance()
+{
     if (phase_ < phaseMax_ || phaseMax_ == 0)
         phase_ = WrapAdd(phase_, phaseStep_);
     if (phase_ == 8)
@@ -135,6 +146,11 @@ void TankBoom::Draw(DrawingContext& context)
 {
     const int half = WrapMul(3, phase_);
     Fill(context, Around(ToInt32(position_.x), ToInt32(position_.y), half, half), Colour{255, 0, 0});
+    Advance();
+}
+
+void TankBoom::Advance()
+{
     if (shrinking_ == 1) {
         if (phaseMin_ < phase_ || phaseMin_ == 0)
             phase_ = WrapSub(phase_, phaseStep_);

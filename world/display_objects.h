@@ -32,7 +32,11 @@ public:
     DisplayPair PreviousSize() const { return previousSize_; }
     int HasMoved() const { return moved_; }
     virtual int IsFinished() const { return finished_; }
+    // Paints the object and steps its animation on.
     virtual void Draw(DrawingContext& context) = 0;
+    // The animation step of Draw alone, for pictures nobody sees: after it
+    // the object is in the state a Draw would have left it in.
+    virtual void Advance() {}
     // An exact copy, animation included (battle snapshots).
     virtual std::unique_ptr<DisplayObject> Clone() const = 0;
     // Only figures with attributes take them; the others answer -1.
@@ -86,6 +90,7 @@ public:
     std::unique_ptr<DisplayObject> Clone() const override { return std::make_unique<ShellFigure>(*this); }
     ShellFigure();
     void Draw(DrawingContext& context) override;
+    void Advance() override;
     // 1: colour (the owner's robot number).
     int SetAttribute(int attribute, int value) override;
 
@@ -102,6 +107,7 @@ public:
     std::unique_ptr<DisplayObject> Clone() const override { return std::make_unique<ShellBoom>(*this); }
     ShellBoom();
     void Draw(DrawingContext& context) override;
+    void Advance() override;
 };
 
 // The explosion of a destroyed robot: a red square that grows for fifteen
@@ -111,6 +117,7 @@ public:
     std::unique_ptr<DisplayObject> Clone() const override { return std::make_unique<TankBoom>(*this); }
     TankBoom();
     void Draw(DrawingContext& context) override;
+    void Advance() override;
 
     int Shrinking() const { return shrinking_; }
 

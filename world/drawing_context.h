@@ -15,7 +15,8 @@ struct Colour {
 
 // What the arena's display objects draw through. The world contains no
 // renderer: the window supplies a painter behind this interface, tests
-// record the calls, and headless runs use NullDrawingContext.
+// record the calls, and headless runs only step the animations on
+// (DisplayList::AdvanceAll).
 //
 // Coordinates are logical arena units, x to the right and y downward. The
 // painter maps the logical size it was given (500 by 500 for the arena) onto
@@ -45,8 +46,8 @@ public:
     virtual void OutlinedRectangle(double left, double top, double right, double bottom) = 0;
 };
 
-// A context that draws nothing: headless runs still draw every event so that
-// explosions animate and finish exactly as they do on screen.
+// A context that draws nothing: a drawing into it changes the figures exactly
+// as AdvanceAll does, which the tests of the headless path rely on.
 class NullDrawingContext final : public DrawingContext {
 public:
     void SetLogicalSize(double, double) override {}

@@ -13,6 +13,12 @@ namespace wyrmeld {
 // removal by shifting the followers back, so lookups never walk tombstones
 // and steady traffic (keys added and removed every tick) never allocates
 // once the table has grown to its working size.
+//
+// The keys of the tick paths are short ("SH1042", "TankBoom3", "2"): a key
+// of up to 16 bytes is packed into two words, so that hashing it is two
+// multiplications and telling it from another key is two word comparisons,
+// without a call to memcmp. Longer keys are hashed byte by byte and compared
+// as text.
 template <typename Position>
 class KeyIndex {
 public:
@@ -21,12 +27,12 @@ public:
     {
         if (slots_.empty())
             return nullptr;
-        const std::uint64_t hash = Hash(key);
-        for (std::size_t index = Home(hash);; index = (index + 1) & Mask()) {
+        const Packed packed = Pack(key);
+        for (std::size_t index = Home(packed.hash);; index = (index + 1) & Mask()) {
             const Slot& slot = slots_[index];
             if (slot.position == nullptr)
                 return nullptr;
-            if (slot.hash == hash && slot.key == key)
+            if (Matches(slot, packed, key))
                 return slot.position;
         }
     }
@@ -36,7 +42,7 @@ public:
     {
         if (2 * (count_ + 1) > slots_.size())
             Grow();
-        Place({key, Hash(key), position});
+        Place({Pack(key), key, position});
         ++count_;
     }
 
@@ -45,16 +51,16 @@ public:
     {
         if (slots_.empty())
             return;
-        const std::uint64_t hash = Hash(key);
-        std::size_t index = Home(hash);
-        while (slots_[index].position != nullptr && !(slots_[index].hash == hash && slots_[index].key == key))
+        const Packed packed = Pack(key);
+        std::size_t index = Home(packed.hash);
+        while (slots_[index].position != nullptr && !Matches(slots_[index], packed, key))
             index = (index + 1) & Mask();
         if (slots_[index].position == nullptr)
             return;
         // Shift back every follower of the probe run that may move into the hole.
         std::size_t hole = index;
         for (std::size_t next = (hole + 1) & Mask(); slots_[next].position != nullptr; next = (next + 1) & Mask()) {
-            const std::size_t home = Home(slots_[next].hash);
+            const std::size_t home = Home(slots_[next].packed.hash);
             // The follower stays when its home lies cyclically in (hole, next].
             const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
             if (stays)
@@ -76,21 +82,61 @@ public:
     std::size_t Size() const { return count_; }
 
 private:
-    struct Slot {
-        std::string_view key;
+    static constexpr std::size_t kPackedLength = 16;
+
+    // A key's first 16 bytes in two words (zero beyond its end), its length
+    // and its hash. Two keys of up to 16 bytes are equal exactly when their
+    // words and lengths are.
+    struct Packed {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        std::uint64_t length = 0;
         std::uint64_t hash = 0;
+    };
+
+    struct Slot {
+        Packed packed;
+        std::string_view key;
         Position position = nullptr;
     };
 
-    // FNV-1a: keys are short texts ("SH1042", "TankBoom3").
-    static std::uint64_t Hash(std::string_view key)
+    static Packed Pack(std::string_view key)
     {
-        std::uint64_t hash = 14695981039346656037ull;
-        for (const char c : key) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1099511628211ull;
+        Packed packed;
+        packed.length = key.size();
+        if (key.size() > kPackedLength) {
+            // FNV-1a over the whole text.
+            std::uint64_t hash = 14695981039346656037ull;
+            for (const char c : key) {
+                hash ^= static_cast<unsigned char>(c);
+                hash *= 1099511628211ull;
+            }
+            packed.hash = hash;
+            return packed;
         }
-        return hash;
+        for (std::size_t at = 0; at < key.size(); ++at) {
+            const std::uint64_t byte = static_cast<unsigned char>(key[at]);
+            if (at < 8)
+                packed.low |= byte << (8 * at);
+            else
+                packed.high |= byte << (8 * (at - 8));
+        }
+        // Multiplications carry every byte into the upper bits; the shift
+        // brings them down to the bits that pick the home slot.
+        std::uint64_t hash =
+            (packed.low ^ (packed.high * 0xC2B2AE3D27D4EB4Full) ^ packed.length) * 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 32;
+        packed.hash = hash;
+        return packed;
+    }
+
+    static bool Matches(const Slot& slot, const Packed& packed, std::string_view key)
+    {
+        if (slot.packed.hash != packed.hash || slot.packed.length != packed.length)
+            return false;
+        if (packed.length > kPackedLength)
+            return slot.key == key;
+        return slot.packed.low == packed.low && slot.packed.high == packed.high;
     }
 
     std::size_t Mask() const { return slots_.size() - 1; }
@@ -98,7 +144,7 @@ private:
 
     void Place(const Slot& entry)
     {
-        std::size_t index = Home(entry.hash);
+        std::size_t index = Home(entry.packed.hash);
         while (slots_[index].position != nullptr)
             index = (index + 1) & Mask();
         slots_[index] = entry;

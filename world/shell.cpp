@@ -22,7 +22,7 @@ Shell::Shell(double x, double y, EnergyStore& shot, std::int32_t heading, std::i
     const double angle = (static_cast<double>(heading) + 90.0) * kDegreesToRadians;
     stepX_ = math::Sin(angle) * kStepLength;
     stepY_ = math::Cos(angle) * kStepLength;
-    sweptCorners_ = SweptBox().CornerValues();
+    sweptCorners_ = SweptCornerValues();
 }
 
 // The bounds clamp only later positions: the boxes, and so the swept corners,
@@ -35,7 +35,26 @@ void Shell::Move()
     previousBox_.Centre().SetY(box_.Centre().Y());
     box_.Centre().SetX(box_.Centre().X() + stepX_);
     box_.Centre().SetY(box_.Centre().Y() + stepY_);
-    sweptCorners_ = SweptBox().CornerValues();
+    sweptCorners_ = SweptCornerValues();
+}
+
+// SweptBox().CornerValues() with the same operations in the same order. The
+// corners and the swept box's centre are points without bounds there, whose
+// clamps let every value through, so only the arithmetic is left.
+BoundingBox::Corners Shell::SweptCornerValues() const
+{
+    const double lowX = previousBox_.Centre().X() - previousBox_.Width() * 0.5;
+    const double lowY = previousBox_.Centre().Y() - previousBox_.Height() * 0.5;
+    const double highX = box_.Centre().X() + box_.Width() * 0.5;
+    const double highY = box_.Centre().Y() + box_.Height() * 0.5;
+    // BoundingBox::SetSpan from the low corner away from the high one.
+    const double dx = lowX - highX;
+    const double dy = lowY - highY;
+    const double centreX = lowX + dx * 0.5;
+    const double centreY = lowY + dy * 0.5;
+    const double width = std::fabs(dx);
+    const double height = std::fabs(dy);
+    return {centreX - width * 0.5, centreX + width * 0.5, centreY - height * 0.5, centreY + height * 0.5};
 }
 
 bool Shell::IsInArena() const

@@ -49,6 +49,8 @@ public:
     const BoundingBox& PreviousBox() const { return previousBox_; }
 
 private:
+    BoundingBox::Corners SweptCornerValues() const;
+
     Thrust thrust_;
     BoundingBox box_;
     BoundingBox previousBox_;

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -42,12 +41,15 @@ public:
     std::string_view View() const { return {text_, length_}; }
 
 private:
+    // A plain loop: the parts are a few characters, shorter than the call
+    // that memcpy of a variable length becomes.
     void Append(std::string_view part)
     {
-        const std::size_t room = sizeof text_ - length_;
-        const std::size_t count = part.size() < room ? part.size() : room;
-        std::memcpy(text_ + length_, part.data(), count);
-        length_ += count;
+        for (const char c : part) {
+            if (length_ == sizeof text_)
+                return;
+            text_[length_++] = c;
+        }
     }
 
     char text_[48];
@@ -647,12 +649,12 @@ void World::ApplyHits(DisplayList& effectList)
             do {
                 const Shell& hit = **shells.hits.Data();
                 const Key key("SH", shells.hits.Name());
-                effectList.Remove(key.View());
                 auto boom = std::make_unique<ShellBoom>();
                 boom->SetPosition(hit.X(), hit.Y());
                 // The blast is a whole eighth of the power, as the game has always drawn it.
                 boom->SetSize(hit.Power() / 8, hit.Power() / 8);  // NOLINT(bugprone-integer-division)
-                effectList.Add(key.View(), std::move(boom));
+                // The shell's figure gives way to its explosion, drawn over the rest.
+                effectList.Replace(key.View(), std::move(boom));
                 const std::int32_t push = hit.Power() / 10;
                 robot.Dash().AddPush(push * hit.StepX(), push * hit.StepY());
                 damage.Add(WrapMul(2, hit.Power()));

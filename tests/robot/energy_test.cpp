@@ -248,5 +248,49 @@ TEST(BoundingBoxTest, SweptBoxHitsWhatLiesBehindThePath)
     EXPECT_EQ(swept.Overlaps(Box(120, 100, 15, 15)), 0);
 }
 
+// The corner test written out in full, as the overlap test was before its
+// quick answer for boxes that lie apart.
+int PlainOverlaps(const BoundingBox::Corners& box, const BoundingBox::Corners& other)
+{
+    const auto inside = [](double x, double y, const BoundingBox::Corners& in) {
+        return x >= in.lowX && x <= in.highX && y >= in.lowY && y <= in.highY;
+    };
+    const bool otherCorner = inside(other.lowX, other.lowY, box) || inside(other.highX, other.lowY, box) ||
+                             inside(other.highX, other.highY, box) || inside(other.lowX, other.highY, box);
+    const bool ownCorner = inside(box.lowX, box.lowY, other) || inside(box.highX, box.lowY, other) ||
+                           inside(box.highX, box.highY, other) || inside(box.lowX, box.highY, other);
+    return otherCorner || ownCorner ? 1 : 0;
+}
+
+// Corners drawn from a few values, so that edges coincide, boxes turn inside
+// out (low above high) and NaN and the infinities take part.
+TEST(BoundingBoxTest, CornerOverlapAgreesWithThePlainCornerTestOnAnyValues)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {-inf, -5.0, 0.0, 1.0, 2.5, 3.0, 7.0, inf, nan};
+    constexpr std::size_t kCount = sizeof values / sizeof values[0];
+    std::uint64_t state = 88172645463325252ull;
+    const auto pick = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return values[state % kCount];
+    };
+    int overlapping = 0;
+    for (int round = 0; round < 200000; ++round) {
+        const BoundingBox::Corners box{pick(), pick(), pick(), pick()};
+        const BoundingBox::Corners other{pick(), pick(), pick(), pick()};
+        const int expected = PlainOverlaps(box, other);
+        overlapping += expected;
+        ASSERT_EQ(BoundingBox::Overlaps(box, other), expected)
+            << box.lowX << " " << box.highX << " " << box.lowY << " " << box.highY << " / " << other.lowX << " "
+            << other.highX << " " << other.lowY << " " << other.highY;
+    }
+    // Both answers came up often enough to mean something.
+    EXPECT_GT(overlapping, 10000);
+    EXPECT_LT(overlapping, 190000);
+}
+
 }  // namespace
 }  // namespace wyrmeld

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,206 @@ TEST(DisplayListTest, DrawAllDrawsInListOrderInsideTheArenaOutline)
                                                         "fill 1 1 1 1 (0,0,0)", "unclip"}));
     list.ClearArena(context);
     EXPECT_EQ(context.Take(), (std::vector<std::string>{"size 500 500", "frame 0 0 500 500"}));
+}
+
+// A picture nobody sees only steps the animations on: after any number of
+// skipped pictures each figure is where as many drawings would have left
+// it, and its next drawing paints the same.
+TEST(DisplayListTest, AdvanceAllLeavesEveryFigureAsDrawingWould)
+{
+    const auto fill = [](DisplayList& list) {
+        auto shell = std::make_unique<ShellFigure>();
+        shell->SetAttribute(kShellColourAttribute, 2);
+        shell->SetPosition(40.0, 50.0);
+        list.Add("SH1", std::move(shell));
+        auto boom = std::make_unique<ShellBoom>();
+        boom->SetPosition(60.0, 70.0);
+        boom->SetSize(5.0, 5.0);
+        list.Add("SH2", std::move(boom));
+        auto tankBoom = std::make_unique<TankBoom>();
+        tankBoom->SetPosition(80.0, 90.0);
+        list.Add("TankBoom3", std::move(tankBoom));
+        auto tank = std::make_unique<TankFigure>();
+        tank->SetSize(20.0, 20.0);
+        tank->SetPosition(100.0, 110.0);
+        tank->SetAttribute(kShieldAttribute, 5);
+        list.Add("4", std::move(tank));
+    };
+    // Past the end of every animation: the explosions finish and stay so.
+    for (int pictures = 0; pictures <= 40; ++pictures) {
+        SCOPED_TRACE(pictures);
+        DisplayList drawn;
+        DisplayList skipped;
+        fill(drawn);
+        fill(skipped);
+        NullDrawingContext nothing;
+        for (int picture = 0; picture < pictures; ++picture) {
+            drawn.DrawAll(nothing);
+            skipped.AdvanceAll();
+        }
+        std::vector<std::string> drawnStates;
+        std::vector<std::string> skippedStates;
+        const auto state = [](std::vector<std::string>& states) {
+            return [&states](std::string_view key, const DisplayObject& object) {
+                const auto* tankBoom = dynamic_cast<const TankBoom*>(&object);
+                states.push_back(std::string(key) + " " + std::to_string(object.Phase()) + " " +
+                                 std::to_string(object.IsFinished()) + " " +
+                                 std::to_string(tankBoom != nullptr ? tankBoom->Shrinking() : -1));
+            };
+        };
+        drawn.ForEach(state(drawnStates));
+        skipped.ForEach(state(skippedStates));
+        EXPECT_EQ(skippedStates, drawnStates);
+        RecordingContext drawnPicture;
+        RecordingContext skippedPicture;
+        drawn.DrawAll(drawnPicture);
+        skipped.DrawAll(skippedPicture);
+        EXPECT_EQ(skippedPicture.Take(), drawnPicture.Take());
+    }
+}
+
+TEST(DisplayListTest, ReplaceAppendsTheNewObjectInPlaceOfTheOld)
+{
+    DisplayList list;
+    list.Add("SH1", std::make_unique<ShellFigure>());
+    list.Add("SH2", std::make_unique<ShellFigure>());
+    list.Add("SH3", std::make_unique<ShellFigure>());
+    auto boom = std::make_unique<ShellBoom>();
+    DisplayObject* replacement = boom.get();
+    EXPECT_EQ(list.Replace("SH2", std::move(boom)), 1);
+    EXPECT_EQ(Keys(list), (std::vector<std::string>{"SH1", "SH3", "SH2"}));
+    EXPECT_EQ(list.Current(), replacement);
+    ASSERT_EQ(list.Find("SH2"), 1);
+    EXPECT_EQ(list.Current(), replacement);
+    // A key that is not there is simply added.
+    EXPECT_EQ(list.Replace("TankBoom1", std::make_unique<TankBoom>()), 1);
+    EXPECT_EQ(Keys(list), (std::vector<std::string>{"SH1", "SH3", "SH2", "TankBoom1"}));
+    // The last object replaced stays the last.
+    EXPECT_EQ(list.Replace("TankBoom1", std::make_unique<TankBoom>()), 1);
+    EXPECT_EQ(list.Add("SH4", std::make_unique<ShellFigure>()), 1);
+    EXPECT_EQ(Keys(list), (std::vector<std::string>{"SH1", "SH3", "SH2", "TankBoom1", "SH4"}));
+}
+
+// A figure that carries its number and can be told to finish.
+class Numbered final : public DisplayObject {
+public:
+    explicit Numbered(int number) : number_(number) {}
+    void Draw(DrawingContext&) override {}
+    std::unique_ptr<DisplayObject> Clone() const override { return std::make_unique<Numbered>(*this); }
+    void Finish() { finished_ = 1; }
+    int Number() const { return number_; }
+
+private:
+    int number_;
+};
+
+// The list against a plain vector through random traffic: the order seen by
+// the pictures, the cursor (Current) after every operation, and appending at
+// the end whatever was removed before, the last node included.
+TEST(DisplayListTest, AgreesWithAPlainListThroughRandomTraffic)
+{
+    struct Entry {
+        std::string key;
+        int number;
+        bool finished = false;
+    };
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        DisplayList list;
+        std::vector<Entry> model;
+        int cursor = -1;  // index into model, -1 for none
+        int nextNumber = 0;
+        const auto find = [&](const std::string& key) {
+            for (std::size_t i = 0; i < model.size(); ++i) {
+                if (model[i].key == key)
+                    return static_cast<int>(i);
+            }
+            return -1;
+        };
+        const auto removeAt = [&](int at) {
+            model.erase(model.begin() + at);
+            cursor = at < static_cast<int>(model.size()) ? at : at - 1;
+        };
+        for (int operation = 0; operation < 3000; ++operation) {
+            const std::string key = (random() % 2 == 0 ? "SH" : "TankBoom") + std::to_string(random() % 40);
+            const int at = find(key);
+            switch (random() % 7) {
+            case 0:
+            case 1: {
+                const int number = nextNumber++;
+                const int added = list.Add(key, std::make_unique<Numbered>(number));
+                ASSERT_EQ(added, at < 0 ? 1 : -1);
+                if (at < 0) {
+                    model.push_back({key, number});
+                    cursor = static_cast<int>(model.size()) - 1;
+                } else {
+                    cursor = at;
+                }
+                break;
+            }
+            case 2:
+                ASSERT_EQ(list.Remove(key), at < 0 ? -1 : 1);
+                if (at >= 0)
+                    removeAt(at);
+                break;
+            case 3: {
+                const int number = nextNumber++;
+                ASSERT_EQ(list.Replace(key, std::make_unique<Numbered>(number)), 1);
+                if (at >= 0)
+                    removeAt(at);
+                model.push_back({key, number});
+                cursor = static_cast<int>(model.size()) - 1;
+                break;
+            }
+            case 4:
+                ASSERT_EQ(list.Find(key), at < 0 ? -1 : 1);
+                if (at >= 0)
+                    cursor = at;
+                break;
+            case 5:
+                // Mark the figure under the key finished, now and then purge.
+                if (at >= 0 && list.Find(key) == 1) {
+                    static_cast<Numbered*>(list.Current())->Finish();
+                    model[static_cast<std::size_t>(at)].finished = true;
+                    cursor = at;
+                }
+                if (random() % 4 == 0) {
+                    list.PurgeFinished();
+                    std::erase_if(model, [](const Entry& entry) { return entry.finished; });
+                    // The walk ends on the last node that is left.
+                    cursor = static_cast<int>(model.size()) - 1;
+                }
+                break;
+            case 6:
+                if (random() % 8 == 0) {
+                    // A copy carries on as the original would.
+                    DisplayList copy;
+                    copy.CopyFrom(list);
+                    list.RemoveAll();
+                    list.CopyFrom(copy);
+                }
+                break;
+            }
+            std::vector<std::string> keys;
+            std::vector<int> numbers;
+            list.ForEach([&](std::string_view name, const DisplayObject& object) {
+                keys.emplace_back(name);
+                numbers.push_back(static_cast<const Numbered&>(object).Number());
+            });
+            std::vector<std::string> modelKeys;
+            std::vector<int> modelNumbers;
+            for (const Entry& entry : model) {
+                modelKeys.push_back(entry.key);
+                modelNumbers.push_back(entry.number);
+            }
+            ASSERT_EQ(keys, modelKeys);
+            ASSERT_EQ(numbers, modelNumbers);
+            const auto* current = static_cast<const Numbered*>(list.Current());
+            ASSERT_EQ(current == nullptr ? -1 : current->Number(),
+                      cursor < 0 ? -1 : model[static_cast<std::size_t>(cursor)].number);
+        }
+    }
 }
 
 }  // namespace

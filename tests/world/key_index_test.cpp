@@ -20,6 +20,16 @@ TEST(KeyIndex, AgreesWithAMapThroughRandomTraffic)
     std::vector<std::unique_ptr<std::string>> keys;
     for (int number = 0; number < 120; ++number)
         keys.push_back(std::make_unique<std::string>((number % 3 == 0 ? "TankBoom" : "SH") + std::to_string(number)));
+    // Keys of every length around the two packed words, some alike but for
+    // their last byte or a trailing NUL, and longer ones compared as text.
+    for (std::size_t length = 0; length <= 20; ++length) {
+        keys.push_back(std::make_unique<std::string>(length, 'k'));
+        keys.push_back(std::make_unique<std::string>(std::string(length, 'k') + '\0'));
+        if (length > 0)
+            keys.push_back(std::make_unique<std::string>(std::string(length - 1, 'k') + 'q'));
+    }
+    keys.push_back(std::make_unique<std::string>("a much longer key than any figure has, 1"));
+    keys.push_back(std::make_unique<std::string>("a much longer key than any figure has, 2"));
     for (std::uint32_t seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
