@@ -100,9 +100,32 @@ void AppendCode(std::string& text, std::string_view name, std::string_view prefi
     text += name;
 }
 
+// A constant of the Fields styles: the shortest form that reads back as the
+// same double, with ".0" where it would otherwise look like a word.
+void AppendConstant(std::string& text, double value)
+{
+    const std::size_t start = text.size();
+    AppendDouble(text, value);
+    if (text.find_first_of(".en", start) == std::string::npos)
+        text += ".0";
+}
+
+// The number's name when the options give one, else the number.
+void AppendNamed(std::string& text, const std::map<std::int32_t, std::string>& names, std::int32_t number)
+{
+    const auto found = names.find(number);
+    if (found == names.end()) {
+        AppendNumber(text, number);
+        return;
+    }
+    text += found->second;
+}
+
 class Lister {
 public:
-    explicit Lister(std::span<const std::uint8_t> image) : image_(image), reader_(image) {}
+    Lister(std::span<const std::uint8_t> image, const ListingOptions& options)
+        : image_(image), reader_(image), options_(options), columns_(options.style == ListingStyle::Columns)
+    {}
 
     std::vector<ListedInstruction> Run()
     {
@@ -134,16 +157,13 @@ private:
         case Opcode::Pop:
             break;
         case Opcode::Store:
-            variable_ = reader_.Word();
-            AppendNumber(operands_, *variable_);
+            Variable();
             break;
-        case Opcode::Apply: {
-            const std::int32_t op = reader_.Word();
-            AppendCode(operands_, NameOfOperator(op), "op ", op);
+        case Opcode::Apply:
+            Operator();
             operands_ += ' ';
             Value();
             break;
-        }
         case Opcode::Load:
             Value();
             break;
@@ -151,7 +171,8 @@ private:
             Frame();
             break;
         case Opcode::Trace:
-            operands_ += "line ";
+            if (columns_)
+                operands_ += "line ";
             AppendNumber(operands_, reader_.Word());
             break;
         default:
@@ -161,6 +182,8 @@ private:
                 break;
             }
             name = "Request";
+            if (!columns_)
+                break;
             operands_ += ' ';
             operands_ += NameOfRequest(opcode);
             break;
@@ -170,9 +193,23 @@ private:
 
     void Line(std::size_t offset, std::string_view name)
     {
-        char head[40];
-        std::snprintf(head, sizeof head, "%9zu  %-14.*s", offset, static_cast<int>(name.size()), name.data());
-        std::string line = head;
+        std::string line;
+        switch (options_.style) {
+        case ListingStyle::Columns: {
+            char head[40];
+            std::snprintf(head, sizeof head, "%9zu  %-14.*s", offset, static_cast<int>(name.size()), name.data());
+            line = head;
+            break;
+        }
+        case ListingStyle::Fields:
+            AppendNumber(line, static_cast<std::int64_t>(offset));
+            line += ": ";
+            line += name;
+            break;
+        case ListingStyle::FieldsOnOneLine:
+            line = name;
+            break;
+        }
         line += ' ';
         line += operands_;
         if (reader_.Truncated())
@@ -186,18 +223,43 @@ private:
     {
         const std::int32_t target = reader_.Word();
         target_ = target;
-        AppendNumber(operands_, target);
-        if (target < 0 || static_cast<std::size_t>(target) >= image_.size())
+        AppendNamed(operands_, options_.labels, target);
+        if (columns_ && (target < 0 || static_cast<std::size_t>(target) >= image_.size()))
             operands_ += " (invalid)";
+    }
+
+    void Variable()
+    {
+        variable_ = reader_.Word();
+        AppendNamed(operands_, options_.variables, *variable_);
+    }
+
+    void Operator()
+    {
+        const std::int32_t op = reader_.Word();
+        if (columns_) {
+            AppendCode(operands_, NameOfOperator(op), "op ", op);
+            return;
+        }
+        AppendNumber(operands_, op);
     }
 
     void Value()
     {
         const std::int32_t kind = reader_.Word();
+        if (!columns_) {
+            AppendNumber(operands_, kind);
+            operands_ += ' ';
+            if (kind == static_cast<std::int32_t>(ValueKind::Variable)) {
+                Variable();
+                return;
+            }
+            AppendConstant(operands_, reader_.Double());
+            return;
+        }
         if (kind == static_cast<std::int32_t>(ValueKind::Variable)) {
             operands_ += "var ";
-            variable_ = reader_.Word();
-            AppendNumber(operands_, *variable_);
+            Variable();
             return;
         }
         if (kind != static_cast<std::int32_t>(ValueKind::Constant)) {
@@ -212,6 +274,12 @@ private:
     {
         const std::int32_t kind = reader_.Word();
         const std::int32_t op = reader_.Word();
+        if (!columns_) {
+            AppendNumber(operands_, kind);
+            operands_ += ' ';
+            AppendNumber(operands_, op);
+            return;
+        }
         if (kind == kCallFrame) {
             operands_ += "call ";
             AppendCode(operands_, NameOfRequest(op), "", op);
@@ -225,6 +293,8 @@ private:
 
     std::span<const std::uint8_t> image_;
     FieldReader reader_;
+    const ListingOptions& options_;
+    bool columns_;
     std::string operands_;
     std::optional<std::int32_t> variable_;
     std::optional<std::int32_t> target_;
@@ -237,14 +307,21 @@ std::string_view NameOfOperator(std::int32_t op) { return Lookup(kOperatorNames,
 
 std::string_view NameOfRequest(std::int32_t code) { return NameOfRequestCode(code); }
 
-std::vector<ListedInstruction> ListInstructions(std::span<const std::uint8_t> image) { return Lister(image).Run(); }
-
-std::string Disassemble(std::span<const std::uint8_t> image)
+std::vector<ListedInstruction> ListInstructions(std::span<const std::uint8_t> image, const ListingOptions& options)
 {
+    return Lister(image, options).Run();
+}
+
+std::string Disassemble(std::span<const std::uint8_t> image, const ListingOptions& options)
+{
+    const bool oneLine = options.style == ListingStyle::FieldsOnOneLine;
     std::string listing;
-    for (const ListedInstruction& instruction : ListInstructions(image)) {
+    for (const ListedInstruction& instruction : ListInstructions(image, options)) {
+        if (oneLine && !listing.empty())
+            listing += "; ";
         listing += instruction.text;
-        listing += '\n';
+        if (!oneLine)
+            listing += '\n';
     }
     return listing;
 }

@@ -6,7 +6,6 @@
 
 #include "compiler/compiler.h"
 #include "compiler/messages.h"
-#include "tests/compiler/disassembly.h"
 #include "tests/compiler/test_support.h"
 
 namespace wyrmeld::test_support {
@@ -43,7 +42,7 @@ TEST(Dictionary, TheFirstEntryOfAWordWins)
 {
     Compiler compiler = FromText("FIRE 50\nFIRE 51\n@F: 200\n@F: 201\n#W 10200\n#W 5\n");
     EXPECT_EQ(CompileTwice(compiler, "FIRE F:(W)\n"), 1);
-    EXPECT_EQ(Disassembler(compiler.Output()).Text(), "Push 3 200; Load 2 10200; Pop; Request 50; Jump 0");
+    EXPECT_EQ(OneLineListing(compiler.Output()), "Push 3 200; Load 2 10200; Pop; Request 50; Jump 0");
 }
 
 TEST(Dictionary, AStatementAndAFunctionMayShareAName)
@@ -52,14 +51,14 @@ TEST(Dictionary, AStatementAndAFunctionMayShareAName)
     EXPECT_EQ(compiler.FindCommand("X:")->number, 50);
     EXPECT_EQ(compiler.FindFunction("X:")->number, 100);
     EXPECT_EQ(CompileTwice(compiler, "X: X:()\n"), 1);
-    EXPECT_EQ(Disassembler(compiler.Output()).Text(), "Push 3 100; Pop; Request 50; Jump 0");
+    EXPECT_EQ(OneLineListing(compiler.Output()), "Push 3 100; Pop; Request 50; Jump 0");
 }
 
 TEST(Dictionary, PredefinedVariablesAreUsedAndUserVariablesStartAtZero)
 {
     Compiler compiler = FromText("FIRE 50\n#AREAWIDTH 10200\n");
     EXPECT_EQ(CompileTwice(compiler, "FIRE AREAWIDTH+A\n"), 1);
-    EXPECT_EQ(Disassembler(compiler.Output()).Text(), "Load 2 10200; Apply 11 2 0; Request 50; Jump 0");
+    EXPECT_EQ(OneLineListing(compiler.Output()), "Load 2 10200; Apply 11 2 0; Request 50; Jump 0");
     EXPECT_EQ(compiler.Variables().Size(), 2u);
     EXPECT_EQ(compiler.Variables()[1].name, "A");
 }
@@ -141,7 +140,7 @@ TEST(Dictionary, WordsLongerThan31CharactersAreKeptWhole)
     const std::string word(60, 'L');
     Compiler compiler = FromText(word + " 50\n@" + word + ": 100\n");
     EXPECT_EQ(CompileTwice(compiler, word + " " + word + ":()\n"), 1);
-    EXPECT_EQ(Disassembler(compiler.Output()).Text(), "Push 3 100; Pop; Request 50; Jump 0");
+    EXPECT_EQ(OneLineListing(compiler.Output()), "Push 3 100; Pop; Request 50; Jump 0");
 }
 
 TEST(Dictionary, CarriageReturnsBeforeLineFeedsAreDropped)

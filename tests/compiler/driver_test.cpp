@@ -6,7 +6,6 @@
 
 #include "compiler/compiler.h"
 #include "compiler/messages.h"
-#include "tests/compiler/disassembly.h"
 #include "tests/compiler/test_support.h"
 
 namespace wyrmeld::test_support {
@@ -17,7 +16,7 @@ namespace fs = std::filesystem;
 std::string DisassembleFile(const fs::path& path)
 {
     const std::vector<std::uint8_t> bytes = ReadBytes(path);
-    return Disassembler(bytes).Text();
+    return OneLineListing(bytes);
 }
 
 class CompileFile : public ::testing::Test {
@@ -122,7 +121,7 @@ TEST_F(CompileFile, CompileSourceWritesNoFile)
     WriteText("Tavrin10.GOD", kTestDictionary);
     const CompileResult result = CompileSource("robot.dna", "Tavrin10.GOD");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(Disassembler(result.program).Text(), "Jump 32; Load 1 1.0; Store 0; Jump 0");
+    EXPECT_EQ(OneLineListing(result.program), "Jump 32; Load 1 1.0; Store 0; Jump 0");
     EXPECT_TRUE(result.lines.empty());
     EXPECT_TRUE(result.diagnostics.empty());
     EXPECT_FALSE(fs::exists("robot.kvo"));
@@ -160,8 +159,8 @@ TEST(EndChecks, FirstOpenBlockThenOpenLoopThenLabelWithTheLastStatementWord)
         EXPECT_EQ(CompileTwice(compiler, test.source), -1);
         EXPECT_EQ(Lines(compiler), test.lines);
         // The program is complete all the same.
-        EXPECT_EQ(Disassembler(compiler.Output()).Text().substr(Disassembler(compiler.Output()).Text().size() - 6),
-                  "Jump 0");
+        const std::string listing = OneLineListing(compiler.Output());
+        EXPECT_EQ(listing.substr(listing.size() - 6), "Jump 0");
     }
 }
 
@@ -196,14 +195,14 @@ TEST(SourceLines, ALineEndsAtAZeroByte)
 {
     Compiler compiler = TestCompiler();
     EXPECT_EQ(CompileTwice(compiler, std::string("PASS\0FOO\n\0FOO\nFIRE 1", 21)), 1);
-    EXPECT_EQ(Disassemble(compiler), "Request 51; Load 1 1.0; Request 50; Jump 0");
+    EXPECT_EQ(OneLineListing(compiler), "Request 51; Load 1 1.0; Request 50; Jump 0");
 }
 
 TEST(SourceLines, CommentsAndBlankLines)
 {
     Compiler compiler = TestCompiler();
     EXPECT_EQ(CompileTwice(compiler, "#FOO\n# FOO\n\n   \n\t\nPASS\n#\n"), 1);
-    EXPECT_EQ(Disassemble(compiler), "Request 51; Jump 0");
+    EXPECT_EQ(OneLineListing(compiler), "Request 51; Jump 0");
 }
 
 TEST(SourceLines, LowerCaseCompilesLikeUpperCase)

@@ -7,7 +7,6 @@
 
 #include "compiler/compiler.h"
 #include "compiler/messages.h"
-#include "tests/compiler/disassembly.h"
 #include "tests/compiler/test_support.h"
 
 namespace wyrmeld::test_support {
@@ -32,13 +31,13 @@ void Check(const Case& test)
     expected += "Request 50";
     if (test.message.empty()) {
         EXPECT_EQ(result, 1);
-        EXPECT_EQ(Disassemble(compiler), expected + "; Jump 0");
+        EXPECT_EQ(OneLineListing(compiler), expected + "; Jump 0");
         EXPECT_TRUE(Lines(compiler).empty());
         return;
     }
     // A failed request statement still writes its number, then the pass stops.
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(Disassemble(compiler), expected);
+    EXPECT_EQ(OneLineListing(compiler), expected);
     EXPECT_EQ(Lines(compiler), DiagnosticLines(1, test.message, test.note));
 }
 

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "compiler/compiler.h"
-#include "tests/compiler/disassembly.h"
+#include "machine/disassembler.h"
+#include "tests/compiler/test_support.h"
 #include "tests/support/files.h"
 
 namespace wyrmeld::test_support {
@@ -28,7 +29,8 @@ std::string Describe(const fs::path& source)
     compiler.CompileToMemory(source.string());
     const int result = compiler.CompileToMemory(source.string());
     std::string text = "result " + std::to_string(result) + "\n";
-    text += Disassembler(compiler.Output(), compiler).Listing();
+    text +=
+        wyrmeld::Disassemble(compiler.Output(), {.style = ListingStyle::Fields, .variables = VariableNames(compiler)});
     text += "diagnostics\n";
     for (const std::string& line : compiler.Diagnostics().Lines())
         text += line + "\n";

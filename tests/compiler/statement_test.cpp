@@ -6,7 +6,6 @@
 
 #include "compiler/compiler.h"
 #include "compiler/messages.h"
-#include "tests/compiler/disassembly.h"
 #include "tests/compiler/test_support.h"
 
 namespace wyrmeld::test_support {
@@ -80,7 +79,7 @@ void CheckAll(const std::vector<SourceCase>& cases)
         SCOPED_TRACE(test.source);
         Compiler compiler = TestCompiler();
         EXPECT_EQ(CompileTwice(compiler, test.source), test.result);
-        EXPECT_EQ(Disassemble(compiler), test.code);
+        EXPECT_EQ(OneLineListing(compiler), test.code);
         EXPECT_EQ(Lines(compiler), test.lines);
     }
 }
@@ -122,7 +121,7 @@ TEST(Statement, NestedIfBlocksUseTheirDepthAndCount)
     const std::string source = "IF A\nIF B\nELSE\nENDIF\nENDIF\nIF C\nENDIF\n";
     Compiler compiler = TestCompiler();
     EXPECT_EQ(CompileTwice(compiler, source), 1);
-    EXPECT_EQ(Disassemble(compiler),
+    EXPECT_EQ(OneLineListing(compiler),
               "Load 2 A; JumpIfZero 48; Load 2 B; JumpIfZero 48; Jump 48; Load 2 C; JumpIfZero 68; Jump 0");
     EXPECT_EQ(compiler.FindLabel("__IF11")->address, 48);
     EXPECT_EQ(compiler.FindLabel("__IF21")->address, 48);

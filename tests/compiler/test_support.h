@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "compiler/compiler.h"
-#include "tests/compiler/disassembly.h"
+#include "machine/disassembler.h"
 #include "tests/support/directories.h"
 #include "tests/support/files.h"
 
@@ -37,6 +39,30 @@ inline Compiler TestCompiler() { return Compiler(Compiler::DictionaryText{kTestD
 
 // Both passes over the text, as the window runs them; the second pass's result.
 inline int CompileTwice(Compiler& compiler, std::string_view source) { return compiler.CompileTextTwice(source); }
+
+// The compiler's variables by number, for listings; a number shows the first
+// name it was given.
+inline std::map<std::int32_t, std::string> VariableNames(const Compiler& compiler)
+{
+    std::map<std::int32_t, std::string> names;
+    for (const VariableEntry& variable : compiler.Variables())
+        names.try_emplace(variable.number, variable.name);
+    return names;
+}
+
+// A program's exact bytes on one line, every field as stored:
+// "Load 2 A; Apply 13 1 2.0; Pop; Request 50; Jump 0".
+inline std::string OneLineListing(std::span<const std::uint8_t> bytes)
+{
+    return wyrmeld::Disassemble(bytes, {.style = ListingStyle::FieldsOnOneLine});
+}
+
+// The compiler's output the same way, its variables by name.
+inline std::string OneLineListing(const Compiler& compiler)
+{
+    return wyrmeld::Disassemble(compiler.Output(),
+                                {.style = ListingStyle::FieldsOnOneLine, .variables = VariableNames(compiler)});
+}
 
 inline std::vector<std::string> Lines(Compiler& compiler) { return compiler.Diagnostics().Lines(); }
 
