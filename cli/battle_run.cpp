@@ -171,7 +171,7 @@ BattleOutcome FightBattle(BattleDriver& driver, const ConfigurationSource& confi
         entry.file = slotNames[slot];
     });
 
-    std::string line;
+    RecordLineWriter recordLines;
     while (driver.Running() != BattleTimer::None && driver.EventsRun() < maxTicks) {
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
             outcome.interrupted = true;
@@ -189,8 +189,7 @@ BattleOutcome FightBattle(BattleDriver& driver, const ConfigurationSource& confi
         }
         if (record == nullptr)
             continue;
-        line.clear();
-        AppendRecordLine(line, report, driver.GetWorld());
+        const std::string_view line = recordLines.Write(report, driver.GetWorld());
         if (line.size() > maxRecordBytes - record->Written()) {
             outcome.recordFull = true;
             break;

@@ -1,165 +1,14 @@
 #include "world/battle_record.h"
 
-#include <charconv>
-#include <cmath>
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
+#include "base/number_text.h"
 #include "robot/tank.h"
 
 namespace wyrmeld {
-namespace {
-
-void AppendKey(std::string& out, std::string_view key)
-{
-    out += '"';
-    out += key;
-    out += "\":";
-}
-
-void AppendInt(std::string& out, std::string_view key, std::int64_t value)
-{
-    AppendKey(out, key);
-    AppendJsonNumber(out, value);
-    out += ',';
-}
-
-// Replaces the trailing comma of the last member with the closing bracket.
-void Close(std::string& out, char bracket)
-{
-    if (!out.empty() && out.back() == ',')
-        out.back() = bracket;
-    else
-        out += bracket;
-}
-
-// Writes a record object into room reserved at the end of the output: the
-// keys are written whole, with their quotes, colon and the comma before
-// them, and numbers go straight into place.
-class ObjectWriter {
-public:
-    ObjectWriter(std::string& out, std::size_t room) : out_(out), used_(out.size())
-    {
-        out_.resize(used_ + room);
-        at_ = out_.data() + used_;
-    }
-    ~ObjectWriter() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
-    ObjectWriter(const ObjectWriter&) = delete;
-    ObjectWriter& operator=(const ObjectWriter&) = delete;
-
-    template <std::size_t N>
-    void Text(const char (&text)[N])
-    {
-        std::memcpy(at_, text, N - 1);
-        at_ += N - 1;
-    }
-    void Text(std::string_view text)
-    {
-        std::memcpy(at_, text.data(), text.size());
-        at_ += text.size();
-    }
-    void Int(std::int64_t value) { at_ = std::to_chars(at_, at_ + kNumberRoom, value).ptr; }
-    void Double(double value)
-    {
-        if (!std::isfinite(value)) {
-            Text("null");
-            return;
-        }
-        at_ = std::to_chars(at_, at_ + kNumberRoom, value).ptr;
-    }
-
-    // The most characters one number takes (a shortest double is at most 24).
-    static constexpr std::size_t kNumberRoom = 32;
-
-private:
-    std::string& out_;
-    std::size_t used_;
-    char* at_ = nullptr;
-};
-
-// {"power":P,"damage":D,"buffer":B, left open: the shield adds its state.
-void WritePart(ObjectWriter& out, const Parts& part, const EnergyBuffer& buffer)
-{
-    out.Text("{\"power\":");
-    out.Int(part.Power());
-    out.Text(",\"damage\":");
-    out.Int(part.Damage());
-    out.Text(",\"buffer\":");
-    out.Int(buffer.Amount());
-}
-
-void AppendRobot(std::string& out, const Tank& robot)
-{
-    // Fifteen numbers and about 150 characters of keys.
-    ObjectWriter writer(out, 15 * ObjectWriter::kNumberRoom + 256);
-    writer.Text("{\"n\":");
-    writer.Int(robot.Number());
-    writer.Text(",\"x\":");
-    writer.Double(robot.X());
-    writer.Text(",\"y\":");
-    writer.Double(robot.Y());
-    writer.Text(",\"dir\":");
-    writer.Int(robot.Direction());
-    writer.Text(",\"speed\":");
-    writer.Int(robot.Speed());
-    writer.Text(",\"damage\":");
-    writer.Int(robot.Damage());
-    writer.Text(",\"battery\":");
-    writer.Int(robot.Battery().Level());
-    writer.Text(",\"pool\":");
-    writer.Int(robot.Pool().Amount());
-    writer.Text(",\"dash\":");
-    WritePart(writer, robot.Dash(), robot.Dash().Buffer());
-    writer.Text("},\"shield\":");
-    WritePart(writer, robot.Shield(), robot.Shield().Buffer());
-    if (robot.Shield().State() == ShieldParts::kOn)
-        writer.Text(",\"on\":true},\"cannon\":");
-    else
-        writer.Text(",\"on\":false},\"cannon\":");
-    WritePart(writer, robot.Cannon(), robot.Cannon().Buffer());
-    writer.Text("}}");
-}
-
-void AppendShell(std::string& out, std::string_view id, const Shell& shell)
-{
-    ObjectWriter writer(out, id.size() + 5 * ObjectWriter::kNumberRoom + 64);
-    writer.Text("{\"id\":");
-    writer.Text(id);
-    writer.Text(",\"x\":");
-    writer.Double(shell.X());
-    writer.Text(",\"y\":");
-    writer.Double(shell.Y());
-    writer.Text(",\"heading\":");
-    writer.Int(shell.Heading());
-    writer.Text(",\"power\":");
-    writer.Int(shell.Power());
-    writer.Text(",\"owner\":");
-    writer.Int(shell.Owner());
-    writer.Text("}");
-}
-
-}  // namespace
-
-void AppendJsonNumber(std::string& out, double value)
-{
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    (void)error;
-    out.append(text, end);
-}
-
-void AppendJsonNumber(std::string& out, std::int64_t value)
-{
-    char text[24];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    (void)error;
-    out.append(text, end);
-}
-
 namespace {
 
 // The length of the well-formed UTF-8 sequence at the start of text: 1 to
@@ -196,25 +45,31 @@ std::size_t Utf8SequenceLength(std::string_view text)
     return length;
 }
 
-}  // namespace
-
-void AppendJsonString(std::string& out, std::string_view text)
+// Writes text as a JSON string at at, which has room for 6 * text.size() + 2
+// characters (every byte escaped), and returns the end.
+char* WriteJsonString(char* at, std::string_view text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
+    *at++ = '"';
     while (!text.empty()) {
         const char c = text.front();
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\') {
+            *at++ = c;
+            text.remove_prefix(1);
+            continue;
+        }
         if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
+            *at++ = '\\';
+            *at++ = c;
             text.remove_prefix(1);
             continue;
         }
         if (byte < 0x20) {
-            out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
+            std::memcpy(at, "\\u00", 4);
+            at[4] = kHex[byte >> 4];
+            at[5] = kHex[byte & 0xF];
+            at += 6;
             text.remove_prefix(1);
             continue;
         }
@@ -222,57 +77,239 @@ void AppendJsonString(std::string& out, std::string_view text)
         if (length == 0) {
             // A byte that is not UTF-8 (a Latin-1 file name) becomes the
             // replacement character, so the output stays valid JSON text.
-            out += "\\ufffd";
+            std::memcpy(at, "\\ufffd", 6);
+            at += 6;
             text.remove_prefix(1);
             continue;
         }
-        out.append(text.data(), length);
+        std::memcpy(at, text.data(), length);
+        at += length;
         text.remove_prefix(length);
     }
-    out += '"';
+    *at++ = '"';
+    return at;
+}
+
+bool IsFinite(double value)
+{
+    constexpr std::uint64_t kExponent = std::uint64_t{0x7FF} << 52;
+    return (std::bit_cast<std::uint64_t>(value) & kExponent) != kExponent;
+}
+
+// The record line being written, at the end of a string whose size is the
+// room made so far (not the length of the text): the room grows only when a
+// line is longer than any before it, so a battle's lines are written without
+// allocating or clearing memory once the first long one is done. Each object
+// reserves the most it can take, and its pieces then go straight into place.
+class LineWriter {
+public:
+    LineWriter(std::string& storage, std::size_t used) : storage_(storage)
+    {
+        if (storage_.size() < used)
+            storage_.resize(used);
+        at_ = storage_.data() + used;
+    }
+
+    std::size_t Used() const { return static_cast<std::size_t>(at_ - storage_.data()); }
+
+    // Makes sure that room characters can follow.
+    void Reserve(std::size_t room)
+    {
+        if (storage_.size() - Used() >= room)
+            return;
+        const std::size_t used = Used();
+        storage_.resize(std::max(2 * storage_.size(), used + room + 4096));
+        at_ = storage_.data() + used;
+    }
+
+    template <std::size_t N>
+    void Text(const char (&text)[N])
+    {
+        std::memcpy(at_, text, N - 1);
+        at_ += N - 1;
+    }
+    void Text(std::string_view text)
+    {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    void Int(std::int64_t value) { at_ = WriteInteger(at_, value); }
+    // A value that is not finite (which the rules never produce) is null.
+    void Double(double value)
+    {
+        if (!IsFinite(value)) {
+            Text("null");
+            return;
+        }
+        at_ = WriteShortestDouble(at_, value);
+    }
+    void String(std::string_view text) { at_ = WriteJsonString(at_, text); }
+    // Ends a list: the closing bracket takes the place of the comma after
+    // its last element, or follows the opening one of an empty list.
+    void Close(char bracket)
+    {
+        if (at_[-1] == ',')
+            at_[-1] = bracket;
+        else
+            *at_++ = bracket;
+    }
+
+private:
+    std::string& storage_;
+    char* at_ = nullptr;
+};
+
+// {"power":P,"damage":D,"buffer":B, left open: the shield adds its state.
+void WritePart(LineWriter& out, const Parts& part, const EnergyBuffer& buffer)
+{
+    out.Text("{\"power\":");
+    out.Int(part.Power());
+    out.Text(",\"damage\":");
+    out.Int(part.Damage());
+    out.Text(",\"buffer\":");
+    out.Int(buffer.Amount());
+}
+
+// Fifteen numbers and about 150 characters of keys.
+constexpr std::size_t kRobotRoom = 15 * kNumberTextRoom + 256;
+
+void WriteRobot(LineWriter& out, const Tank& robot)
+{
+    out.Text("{\"n\":");
+    out.Int(robot.Number());
+    out.Text(",\"x\":");
+    out.Double(robot.X());
+    out.Text(",\"y\":");
+    out.Double(robot.Y());
+    out.Text(",\"dir\":");
+    out.Int(robot.Direction());
+    out.Text(",\"speed\":");
+    out.Int(robot.Speed());
+    out.Text(",\"damage\":");
+    out.Int(robot.Damage());
+    out.Text(",\"battery\":");
+    out.Int(robot.Battery().Level());
+    out.Text(",\"pool\":");
+    out.Int(robot.Pool().Amount());
+    out.Text(",\"dash\":");
+    WritePart(out, robot.Dash(), robot.Dash().Buffer());
+    out.Text("},\"shield\":");
+    WritePart(out, robot.Shield(), robot.Shield().Buffer());
+    if (robot.Shield().State() == ShieldParts::kOn)
+        out.Text(",\"on\":true},\"cannon\":");
+    else
+        out.Text(",\"on\":false},\"cannon\":");
+    WritePart(out, robot.Cannon(), robot.Cannon().Buffer());
+    out.Text("}},");
+}
+
+// Five numbers and about 50 characters of keys, besides the id.
+constexpr std::size_t kShellRoom = 5 * kNumberTextRoom + 64;
+
+void WriteShell(LineWriter& out, std::string_view id, const Shell& shell)
+{
+    out.Text("{\"id\":");
+    out.Text(id);
+    out.Text(",\"x\":");
+    out.Double(shell.X());
+    out.Text(",\"y\":");
+    out.Double(shell.Y());
+    out.Text(",\"heading\":");
+    out.Int(shell.Heading());
+    out.Text(",\"power\":");
+    out.Int(shell.Power());
+    out.Text(",\"owner\":");
+    out.Int(shell.Owner());
+    out.Text("},");
+}
+
+// Writes the whole line of one event after what the writer holds.
+void WriteRecordLine(LineWriter& out, const EventReport& report, const World& world)
+{
+    // The event's own fields and the keys of the lists, all but the numbers.
+    out.Reserve(2 * kNumberTextRoom + 128);
+    out.Text("{\"tick\":");
+    out.Int(report.tick);
+    if (report.kind == BattleTimer::Startup)
+        out.Text(",\"kind\":\"startup\",\"over\":");
+    else
+        out.Text(",\"kind\":\"battle\",\"over\":");
+    if (report.over)
+        out.Text("true,\"linger\":");
+    else
+        out.Text("false,\"linger\":");
+    out.Int(report.linger);
+    out.Text(",\"robots\":[");
+    world.roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {
+        out.Reserve(kRobotRoom);
+        WriteRobot(out, *robot);
+    });
+    out.Reserve(16);
+    out.Close(']');
+    out.Text(",\"shells\":[");
+    world.shells.inFlight.ForEach([&](std::string_view id, const std::unique_ptr<Shell>& shell) {
+        out.Reserve(id.size() + kShellRoom);
+        WriteShell(out, id, *shell);
+    });
+    out.Reserve(16);
+    out.Close(']');
+    out.Text(",\"messages\":[");
+    for (const std::string& message : report.messages) {
+        out.Reserve(6 * message.size() + 3);
+        out.String(message);
+        out.Text(",");
+    }
+    out.Reserve(16);
+    out.Close(']');
+    out.Text(",\"destroyed\":[");
+    for (const DestroyedRobot& robot : report.destroyed) {
+        out.Reserve(kNumberTextRoom + 1);
+        out.Int(robot.number);
+        out.Text(",");
+    }
+    out.Reserve(4);
+    out.Close(']');
+    out.Text("}\n");
+}
+
+}  // namespace
+
+void AppendJsonNumber(std::string& out, double value)
+{
+    if (!IsFinite(value)) {
+        out += "null";
+        return;
+    }
+    char text[kNumberTextRoom];
+    out.append(text, WriteShortestDouble(text, value));
+}
+
+void AppendJsonNumber(std::string& out, std::int64_t value)
+{
+    char text[kNumberTextRoom];
+    out.append(text, WriteInteger(text, value));
+}
+
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    LineWriter writer(out, out.size());
+    writer.Reserve(6 * text.size() + 2);
+    writer.String(text);
+    out.resize(writer.Used());
 }
 
 void AppendRecordLine(std::string& out, const EventReport& report, const World& world)
 {
-    out += '{';
-    AppendInt(out, "tick", report.tick);
-    AppendKey(out, "kind");
-    out += report.kind == BattleTimer::Startup ? "\"startup\"," : "\"battle\",";
-    AppendKey(out, "over");
-    out += report.over ? "true," : "false,";
-    AppendInt(out, "linger", report.linger);
-    AppendKey(out, "robots");
-    out += '[';
-    world.roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {
-        AppendRobot(out, *robot);
-        out += ',';
-    });
-    Close(out, ']');
-    out += ',';
-    AppendKey(out, "shells");
-    out += '[';
-    world.shells.inFlight.ForEach([&](std::string_view id, const std::unique_ptr<Shell>& shell) {
-        AppendShell(out, id, *shell);
-        out += ',';
-    });
-    Close(out, ']');
-    out += ',';
-    AppendKey(out, "messages");
-    out += '[';
-    for (const std::string& message : report.messages) {
-        AppendJsonString(out, message);
-        out += ',';
-    }
-    Close(out, ']');
-    out += ',';
-    AppendKey(out, "destroyed");
-    out += '[';
-    for (const DestroyedRobot& robot : report.destroyed) {
-        AppendJsonNumber(out, static_cast<std::int64_t>(robot.number));
-        out += ',';
-    }
-    Close(out, ']');
-    out += "}\n";
+    LineWriter writer(out, out.size());
+    WriteRecordLine(writer, report, world);
+    out.resize(writer.Used());
+}
+
+std::string_view RecordLineWriter::Write(const EventReport& report, const World& world)
+{
+    LineWriter writer(buffer_, 0);
+    WriteRecordLine(writer, report, world);
+    return std::string_view(buffer_.data(), writer.Used());
 }
 
 }  // namespace wyrmeld

@@ -24,6 +24,17 @@ namespace wyrmeld {
 // value that is not finite (which the rules never produce) is written null.
 void AppendRecordLine(std::string& out, const EventReport& report, const World& world);
 
+// Writes the record lines of a battle one event after another into a buffer
+// it keeps, so that a long record is written without allocating per event.
+class RecordLineWriter {
+public:
+    // The line of this event, its newline included; valid until the next Write.
+    std::string_view Write(const EventReport& report, const World& world);
+
+private:
+    std::string buffer_;
+};
+
 // Small JSON writing pieces shared with the tool's result output.
 void AppendJsonNumber(std::string& out, double value);
 void AppendJsonNumber(std::string& out, std::int64_t value);

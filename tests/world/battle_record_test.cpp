@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "robot/tank.h"
+#include "tests/world/fixture_programs.h"
 #include "tests/world/world_fixture.h"
+#include "world/battle_driver.h"
 #include "world/battle_record.h"
 
 namespace wyrmeld {
@@ -113,6 +119,154 @@ TEST(BattleRecordTest, JsonStringsAreValidUtf8)
         std::string out;
         AppendJsonString(out, test.in);
         EXPECT_EQ(out, test.out);
+    }
+}
+
+// The record line written the plain way, one append per piece and every
+// number by std::to_chars: what the writer's own number formatting and its
+// reused buffer must reproduce byte for byte.
+void AppendPlainNumber(std::string& out, double value)
+{
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char text[32];
+    out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+void AppendPlainNumber(std::string& out, std::int64_t value)
+{
+    char text[24];
+    out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+void AppendPlainPart(std::string& out, const char* name, const Parts& part, const EnergyBuffer& buffer)
+{
+    out += std::string("\"") + name + "\":{\"power\":";
+    AppendPlainNumber(out, std::int64_t{part.Power()});
+    out += ",\"damage\":";
+    AppendPlainNumber(out, std::int64_t{part.Damage()});
+    out += ",\"buffer\":";
+    AppendPlainNumber(out, std::int64_t{buffer.Amount()});
+}
+
+std::string PlainRecordLine(const EventReport& report, const World& world)
+{
+    std::string out = "{\"tick\":";
+    AppendPlainNumber(out, report.tick);
+    out += report.kind == BattleTimer::Startup ? ",\"kind\":\"startup\"" : ",\"kind\":\"battle\"";
+    out += report.over ? ",\"over\":true" : ",\"over\":false";
+    out += ",\"linger\":";
+    AppendPlainNumber(out, std::int64_t{report.linger});
+    out += ",\"robots\":[";
+    const char* separator = "";
+    world.roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {
+        out += separator;
+        separator = ",";
+        out += "{\"n\":";
+        AppendPlainNumber(out, std::int64_t{robot->Number()});
+        out += ",\"x\":";
+        AppendPlainNumber(out, robot->X());
+        out += ",\"y\":";
+        AppendPlainNumber(out, robot->Y());
+        out += ",\"dir\":";
+        AppendPlainNumber(out, std::int64_t{robot->Direction()});
+        out += ",\"speed\":";
+        AppendPlainNumber(out, std::int64_t{robot->Speed()});
+        out += ",\"damage\":";
+        AppendPlainNumber(out, std::int64_t{robot->Damage()});
+        out += ",\"battery\":";
+        AppendPlainNumber(out, std::int64_t{robot->Battery().Level()});
+        out += ",\"pool\":";
+        AppendPlainNumber(out, std::int64_t{robot->Pool().Amount()});
+        out += ",";
+        AppendPlainPart(out, "dash", robot->Dash(), robot->Dash().Buffer());
+        out += "},";
+        AppendPlainPart(out, "shield", robot->Shield(), robot->Shield().Buffer());
+        out += robot->Shield().State() == ShieldParts::kOn ? ",\"on\":true}," : ",\"on\":false},";
+        AppendPlainPart(out, "cannon", robot->Cannon(), robot->Cannon().Buffer());
+        out += "}}";
+    });
+    out += "],\"shells\":[";
+    separator = "";
+    world.shells.inFlight.ForEach([&](std::string_view id, const std::unique_ptr<Shell>& shell) {
+        out += separator;
+        separator = ",";
+        out += "{\"id\":";
+        out += id;
+        out += ",\"x\":";
+        AppendPlainNumber(out, shell->X());
+        out += ",\"y\":";
+        AppendPlainNumber(out, shell->Y());
+        out += ",\"heading\":";
+        AppendPlainNumber(out, std::int64_t{shell->Heading()});
+        out += ",\"power\":";
+        AppendPlainNumber(out, std::int64_t{shell->Power()});
+        out += ",\"owner\":";
+        AppendPlainNumber(out, std::int64_t{shell->Owner()});
+        out += "}";
+    });
+    out += "],\"messages\":[";
+    separator = "";
+    for (const std::string& message : report.messages) {
+        out += separator;
+        separator = ",";
+        AppendJsonString(out, message);
+    }
+    out += "],\"destroyed\":[";
+    separator = "";
+    for (const DestroyedRobot& robot : report.destroyed) {
+        out += separator;
+        separator = ",";
+        AppendPlainNumber(out, std::int64_t{robot.number});
+    }
+    out += "]}\n";
+    return out;
+}
+
+// Whole battles, every event's line from the battle's writer and from
+// AppendRecordLine against the plain line: a melee of hunters firing at each
+// other to the end (shells in flight, robots destroyed), and a mixed one with
+// a trace message, a shooter and an empty slot.
+TEST(BattleRecordTest, BattlesRecordAsThePlainWriter)
+{
+    using namespace test_support;
+    const std::vector<std::uint8_t> hunter = HunterProgram().Bytes();
+    const std::vector<std::uint8_t> shooter = ShooterProgram().Bytes();
+    const std::vector<std::uint8_t> talker = TalkerProgram().Bytes();
+    struct Case {
+        const char* name;
+        std::vector<RobotProgram> slots;
+    };
+    const Case cases[] = {
+        {"four hunters", std::vector<RobotProgram>(4, RobotProgram{"hunter.kvo", hunter})},
+        {"shooter, talker, nobody, hunter",
+         {RobotProgram{"shooter.kvo", shooter}, RobotProgram{"talker.kvo", talker}, RobotProgram{},
+          RobotProgram{"hunter.kvo", hunter}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        BattleHooks hooks;
+        BattleDriver driver(hooks);
+        driver.Start(FixtureConfig(), test.slots);
+        RecordLineWriter writer;
+        int events = 0;
+        bool sawShell = false;
+        while (driver.Running() != BattleTimer::None && events < 5000) {
+            const EventReport& report = driver.RunNextEvent();
+            if (!report.ran)
+                break;
+            ++events;
+            sawShell = sawShell || driver.GetWorld().shells.inFlight.Size() > 0;
+            const std::string plain = PlainRecordLine(report, driver.GetWorld());
+            std::string appended = "before\n";
+            AppendRecordLine(appended, report, driver.GetWorld());
+            ASSERT_EQ(writer.Write(report, driver.GetWorld()), plain) << "event " << events;
+            ASSERT_EQ(appended, "before\n" + plain) << "event " << events;
+        }
+        EXPECT_GT(events, 100);
+        EXPECT_TRUE(sawShell);
     }
 }
 

@@ -1,0 +1,247 @@
+#include "base/number_text.h"
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+
+namespace wyrmeld {
+namespace {
+
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+constexpr std::uint64_t kPowersOfTen[] = {
+    1ull,
+    10ull,
+    100ull,
+    1000ull,
+    10000ull,
+    100000ull,
+    1000000ull,
+    10000000ull,
+    100000000ull,
+    1000000000ull,
+    10000000000ull,
+    100000000000ull,
+    1000000000000ull,
+    10000000000000ull,
+    100000000000000ull,
+    1000000000000000ull,
+    10000000000000000ull,
+    100000000000000000ull,
+    1000000000000000000ull,
+    10000000000000000000ull,
+};
+
+// The number of decimal digits of value: its bit width times log10(2)
+// (1233 / 4096) gives the count or one less, and a comparison decides.
+int DigitCount(std::uint64_t value)
+{
+    const int guess = (std::bit_width(value | 1) * 1233) >> 12;
+    return guess + ((value | 1) >= kPowersOfTen[guess] ? 1 : 0);
+}
+
+void WritePair(char* at, std::uint32_t pair) { std::memcpy(at, kDigitPairs + 2 * pair, 2); }
+
+// Eight digits, leading zeros included, of a value below 10^8.
+void WriteEightDigits(char* at, std::uint32_t value)
+{
+    const std::uint32_t high = value / 10000;
+    const std::uint32_t low = value % 10000;
+    WritePair(at, high / 100);
+    WritePair(at + 2, high % 100);
+    WritePair(at + 4, low / 100);
+    WritePair(at + 6, low % 100);
+}
+
+// Writes value, which has count digits, at at and returns the end: eight
+// digits at a time from the end while they do not fit in 32 bits, then
+// pairs in 32 bits, which are the cheaper divisions.
+char* WriteDigits(char* at, std::uint64_t value, int count)
+{
+    char* const end = at + count;
+    char* p = end;
+    while (value >= 0x100000000) {
+        p -= 8;
+        WriteEightDigits(p, static_cast<std::uint32_t>(value % 100000000));
+        value /= 100000000;
+    }
+    auto rest = static_cast<std::uint32_t>(value);
+    while (rest >= 100) {
+        p -= 2;
+        WritePair(p, rest % 100);
+        rest /= 100;
+    }
+    if (rest >= 10)
+        WritePair(p - 2, rest);
+    else
+        p[-1] = static_cast<char>('0' + rest);
+    return end;
+}
+
+// d[.ddd]e±XX for the count digits of digits times 10^exponent, |exponent| < 100.
+char* WriteScientific(char* at, std::uint64_t digits, int count, int exponent)
+{
+    WriteDigits(at + 1, digits, count);
+    at[0] = at[1];
+    if (count > 1) {
+        at[1] = '.';
+        at += count + 1;
+    } else {
+        at += 1;
+    }
+    *at++ = 'e';
+    *at++ = exponent < 0 ? '-' : '+';
+    const auto magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+    std::memcpy(at, kDigitPairs + 2 * magnitude, 2);
+    return at + 2;
+}
+
+// Each form's length: fixed wins ties, as in std::to_chars.
+constexpr int ScientificLength(int count) { return count + (count > 1 ? 1 : 0) + 4; }
+
+// A whole number from 1 to 2^53: its shortest digits are the number without
+// its trailing zeros, since every double this close to it reads back as a
+// different value (the spacing of doubles here is at most 1, and the only
+// multiple of 10 within half a spacing of a whole number is the number).
+char* WriteWholeNumber(char* at, std::uint64_t value)
+{
+    std::uint64_t digits = value;
+    int zeros = 0;
+    while (digits % 10 == 0) {
+        digits /= 10;
+        ++zeros;
+    }
+    const int count = DigitCount(digits);
+    if (count + zeros <= ScientificLength(count))
+        return WriteDigits(at, value, count + zeros);
+    return WriteScientific(at, digits, count, count + zeros - 1);
+}
+
+// The nearest multiple of 10^-places to m / 2^shift, as a count of those
+// steps, and whether it reads back as the same double. The doubles near
+// m / 2^shift are 2^-shift apart, so a decimal reads back as this one when
+// it is closer than half of that; everything is scaled by 10^places * 2^shift
+// to stay in whole numbers. Undecided when the decimal lies exactly half-way
+// between two steps or exactly on the edge of the reading-back interval, where
+// the rounding rules of the general algorithm decide; the caller leaves those
+// to it.
+__extension__ typedef unsigned __int128 Wide;
+
+struct Nearest {
+    std::uint64_t steps = 0;
+    bool readsBack = false;
+    bool undecided = false;
+};
+
+Nearest NearestDecimal(std::uint64_t m, int shift, int places)
+{
+    // With shift from 1 to 62 every mask and half fits in 64 bits, and the
+    // count of steps (below 2^57) is the product's bits from shift upwards.
+    const std::uint64_t scale = kPowersOfTen[places];
+    const Wide scaled = static_cast<Wide>(m) * scale;
+    const auto low = static_cast<std::uint64_t>(scaled);
+    const auto high = static_cast<std::uint64_t>(scaled >> 64);
+    const std::uint64_t unit = std::uint64_t{1} << shift;
+    const std::uint64_t half = unit >> 1;
+    const std::uint64_t below = low & (unit - 1);
+    const bool up = below >= half;
+    Nearest nearest;
+    nearest.steps = ((low >> shift) | (high << (64 - shift))) + (up ? 1 : 0);
+    const std::uint64_t distance = up ? unit - below : below;
+    nearest.readsBack = 2 * distance < scale;
+    nearest.undecided = below == half || 2 * distance == scale;
+    return nearest;
+}
+
+char* Fallback(char* at, double value) { return std::to_chars(at, at + kNumberTextRoom, value).ptr; }
+
+// The exact path covers m / 2^shift with shift from 0 to 62: magnitudes from
+// 2^-10 up to 2^53, where every product below fits in 128 bits and every
+// count of steps in 64.
+constexpr int kFractionBits = 52;
+constexpr int kExponentBias = 1023 + kFractionBits;
+constexpr int kLargestShift = 62;
+
+}  // namespace
+
+char* WriteInteger(char* at, std::int64_t value)
+{
+    auto magnitude = static_cast<std::uint64_t>(value);
+    if (value < 0) {
+        *at++ = '-';
+        magnitude = ~magnitude + 1;
+    }
+    return WriteDigits(at, magnitude, DigitCount(magnitude));
+}
+
+char* WriteShortestDouble(char* at, double value)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto biased = static_cast<int>((bits >> kFractionBits) & 0x7FF);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << kFractionBits) - 1);
+    const int shift = kExponentBias - biased;
+    if (shift < 0 || shift > kLargestShift) {
+        if (biased == 0 && fraction == 0) {
+            if (bits >> 63)
+                *at++ = '-';
+            *at++ = '0';
+            return at;
+        }
+        return Fallback(at, value);
+    }
+    const std::uint64_t m = fraction | (std::uint64_t{1} << kFractionBits);
+    if (shift == 0 || (m & ((std::uint64_t{1} << shift) - 1)) == 0) {
+        if (bits >> 63)
+            *at++ = '-';
+        return WriteWholeNumber(at, m >> shift);
+    }
+    // A power of two has its lower neighbour closer than its upper one; the
+    // general algorithm handles that uneven interval.
+    if (fraction == 0)
+        return Fallback(at, value);
+
+    // The fewest decimal places that read back: with places such that
+    // 10^-places < 2^-shift (floor(shift * log10 2) + 1), the interval holds
+    // a multiple of 10^-places for certain; fewer places are tried while one
+    // still does. A value that is not whole never reads back with none.
+    int places = ((shift * 78913) >> 18) + 1;
+    Nearest best = NearestDecimal(m, shift, places);
+    if (!best.readsBack || best.undecided)
+        return Fallback(at, value);
+    while (places > 1) {
+        const Nearest coarser = NearestDecimal(m, shift, places - 1);
+        if (coarser.undecided)
+            return Fallback(at, value);
+        if (!coarser.readsBack)
+            break;
+        best = coarser;
+        --places;
+    }
+
+    char* out = at;
+    if (bits >> 63)
+        *out++ = '-';
+    const int count = DigitCount(best.steps);
+    if (count > places) {
+        // ddd.ddd: the digits go one place to the right, and the whole ones
+        // (at most sixteen) move back in front of the point.
+        const int whole = count - places;
+        WriteDigits(out + 1, best.steps, count);
+        for (int i = 0; i < whole; ++i)
+            out[i] = out[i + 1];
+        out[whole] = '.';
+        return out + count + 1;
+    }
+    // Below 1: 0.000ddd, unless the scientific form is shorter.
+    if (places + 2 > ScientificLength(count))
+        return WriteScientific(out, best.steps, count, count - 1 - places);
+    *out++ = '0';
+    *out++ = '.';
+    for (int zeros = places - count; zeros > 0; --zeros)
+        *out++ = '0';
+    return WriteDigits(out, best.steps, count);
+}
+
+}  // namespace wyrmeld
