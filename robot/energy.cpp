@@ -84,17 +84,11 @@ int EnergyBuffer::Charge(EnergyStore& pool)
     return 1;
 }
 
-double Thrust::X() const
-{
-    const double angle = (static_cast<double>(direction) + 90.0) * kThrustRadiansPerDegree;
-    return math::Sin(angle) * static_cast<double>(amount) / static_cast<double>(divisor);
-}
+double Thrust::Angle() const { return (static_cast<double>(direction) + 90.0) * kThrustRadiansPerDegree; }
 
-double Thrust::Y() const
-{
-    const double angle = (static_cast<double>(direction) + 90.0) * kThrustRadiansPerDegree;
-    return math::Cos(angle) * static_cast<double>(amount) / static_cast<double>(divisor);
-}
+double Thrust::X() const { return Scaled(math::Sin(Angle())); }
+
+double Thrust::Y() const { return Scaled(math::Cos(Angle())); }
 
 void BoundedPoint::SetX(double value) { x_ = WithinBounds(value, xmin_, xmax_); }
 

@@ -62,6 +62,10 @@ struct Thrust {
 
     double X() const;
     double Y() const;
+    // The heading in radians: X is Scaled of its sine, Y of its cosine.
+    double Angle() const;
+    // A sine or cosine of Angle() times amount, divided by divisor.
+    double Scaled(double figure) const { return figure * static_cast<double>(amount) / static_cast<double>(divisor); }
 };
 
 // A 2-D position held within a rectangle. An axis whose lower and upper

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/integer.h"
+#include "math/transcendental.h"
 
 namespace wyrmeld {
 
@@ -92,8 +93,18 @@ void DashParts::Tick(EnergyStore& pool, std::int32_t ticks)
     buffer_.Charge(pool);
     const std::int32_t drawn = buffer_.Store().Withdraw(Consumption());
     thrust_ = Thrust{drawn, direction_, divisor_};
-    position_.SetX(position_.X() + thrust_.X());
-    position_.SetY(position_.Y() + thrust_.Y());
+    if (!hasFigures_ || figuresDirection_ != direction_) {
+        const double angle = thrust_.Angle();
+        sine_ = math::Sin(angle);
+        cosine_ = math::Cos(angle);
+        figuresDirection_ = direction_;
+        hasFigures_ = true;
+    }
+    // The same products as thrust_.X() and thrust_.Y().
+    thrustX_ = thrust_.Scaled(sine_);
+    thrustY_ = thrust_.Scaled(cosine_);
+    position_.SetX(position_.X() + thrustX_);
+    position_.SetY(position_.Y() + thrustY_);
 
     // A push is worked off in halves of at most 10 units; what is left at
     // 1.0 or below (and any push toward negative values) goes at once.
@@ -150,12 +161,7 @@ void DashParts::AddPush(double dx, double dy)
     pushY_ += dy;
 }
 
-std::int32_t DashParts::Speed() const
-{
-    const double x = thrust_.X();
-    const double y = thrust_.Y();
-    return ToInt32(std::sqrt(x * x + y * y));
-}
+std::int32_t DashParts::Speed() const { return ToInt32(std::sqrt(thrustX_ * thrustX_ + thrustY_ * thrustY_)); }
 
 void DashParts::SetArea(double xmin, double ymin, double xmax, double ymax)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "robot/energy.h"
 
@@ -110,6 +111,17 @@ private:
     std::int32_t turnSense_ = 0;
     std::int32_t turnRate_ = kTurnRate;
     Thrust thrust_;
+    // The last thrust's components, which Tick moved by and Speed measures.
+    // A thrust that was never set has NaN components, and a speed of 0.
+    double thrustX_ = std::numeric_limits<double>::quiet_NaN();
+    double thrustY_ = std::numeric_limits<double>::quiet_NaN();
+    // The sine and cosine of the thrust's angle at figuresDirection_. A
+    // robot keeps its heading for many ticks, and the same heading gives
+    // the same figures, so they are worked out again only when it changes.
+    bool hasFigures_ = false;
+    std::int32_t figuresDirection_ = 0;
+    double sine_ = 0.0;
+    double cosine_ = 0.0;
 };
 
 // The shield: while on it pays its upkeep every tick; whatever its state it

@@ -1,10 +1,12 @@
 #include "world/world.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include "base/integer.h"
@@ -55,6 +57,19 @@ private:
     char text_[48];
     std::size_t length_ = 0;
 };
+
+// Whether name is a number in plain decimal, as std::to_chars writes it: an
+// optional minus, then digits without a leading zero (0 alone excepted), in
+// the int32 range.
+bool IsDecimalNumber(std::string_view name, std::int32_t& number)
+{
+    const std::string_view digits = !name.empty() && name.front() == '-' ? name.substr(1) : name;
+    if (digits.empty() || (digits.front() == '0' && name.size() != 1))
+        return false;
+    const char* const end = name.data() + name.size();
+    const auto [stop, error] = std::from_chars(name.data(), end, number);
+    return error == std::errc() && stop == end;
+}
 
 // The int division of request 134 without the two undefined cases.
 std::int32_t ShotsInBuffer(std::int32_t amount, std::int32_t consumption)
@@ -194,17 +209,60 @@ int World::AddRobot(const ConfigurationSource& configuration, std::span<const st
     return 1;
 }
 
-// A search that never moves the cursor leaves it where a saved and
-// restored one would be, without walking the list twice more.
+// Every roster entry is named by its robot's number in decimal, so the name
+// of another form ("012", "+1", "-0") names no robot, and one of that form
+// finds the same robot as its number does, without comparing texts. Neither
+// search moves the cursor.
 Tank* World::FindRobotNamed(std::string_view name)
 {
-    std::unique_ptr<Tank>* found =
-        roster.FindValue([&](std::string_view entry, const std::unique_ptr<Tank>&) { return entry == name; });
-    return found != nullptr ? found->get() : nullptr;
+    std::int32_t number = 0;
+    if (!IsDecimalNumber(name, number))
+        return nullptr;
+    return FindRobot(number);
 }
 
-// Every roster entry is named by its robot's number in decimal, so the
-// number itself finds the same entry.
+World::PairFigures* World::FiguresOf(const Tank& robot, const Tank& other)
+{
+    const std::uint32_t from = static_cast<std::uint32_t>(robot.Number()) - 1u;
+    const std::uint32_t to = static_cast<std::uint32_t>(other.Number()) - 1u;
+    if (from >= 4u || to >= 4u)
+        return nullptr;
+    PairFigures& figures = pairFigures_[from * 4u + to];
+    const std::array<std::uint64_t, 4> coordinates{
+        std::bit_cast<std::uint64_t>(robot.X()), std::bit_cast<std::uint64_t>(robot.Y()),
+        std::bit_cast<std::uint64_t>(other.X()), std::bit_cast<std::uint64_t>(other.Y())};
+    if (coordinates != figures.coordinates) {
+        figures.coordinates = coordinates;
+        figures.hasDistance = false;
+        figures.hasBearing = false;
+    }
+    return &figures;
+}
+
+double World::RobotDistance(const Tank& robot, const Tank& other)
+{
+    PairFigures* figures = FiguresOf(robot, other);
+    if (figures == nullptr)
+        return Distance(robot.X(), robot.Y(), other.X(), other.Y());
+    if (!figures->hasDistance) {
+        figures->distance = Distance(robot.X(), robot.Y(), other.X(), other.Y());
+        figures->hasDistance = true;
+    }
+    return figures->distance;
+}
+
+double World::RobotBearing(const Tank& robot, const Tank& other)
+{
+    PairFigures* figures = FiguresOf(robot, other);
+    if (figures == nullptr)
+        return Bearing(robot.X(), robot.Y(), other.X(), other.Y());
+    if (!figures->hasBearing) {
+        figures->bearing = Bearing(robot.X(), robot.Y(), other.X(), other.Y());
+        figures->hasBearing = true;
+    }
+    return figures->bearing;
+}
+
 Tank* World::FindRobot(std::int32_t number)
 {
     std::unique_ptr<Tank>* found = roster.FindValue(
@@ -235,8 +293,8 @@ void World::StepProgram(Tank& robot, ProgramRequest& request)
     if (request.code == 0)
         return;
     const std::int64_t shellIdBefore = shells.NextShellId();
-    HandleRequest(robot, request);
-    NoteRequest(robot, request, shellIdBefore);
+    const double result = HandleRequest(robot, request);
+    NoteRequest(robot, request, shellIdBefore, result);
 }
 
 Tank* World::FirstOfRound() { return roster.First() == 1 ? roster.Data()->get() : nullptr; }
@@ -257,7 +315,7 @@ void RequestRecord::SetName(std::string_view text)
 }
 
 // Kept in place, without allocation: it runs for every request.
-void World::NoteRequest(const Tank& robot, const ProgramRequest& request, std::int64_t shellIdBefore)
+void World::NoteRequest(const Tank& robot, const ProgramRequest& request, std::int64_t shellIdBefore, double result)
 {
     const std::int32_t number = robot.Number();
     if (number < 1 || number > static_cast<std::int32_t>(lastRequests.size()))
@@ -273,16 +331,12 @@ void World::NoteRequest(const Tank& robot, const ProgramRequest& request, std::i
     switch (static_cast<RequestCode>(request.code)) {
     case RequestCode::ShellDetails:
     case RequestCode::RobotDetails:
-        record.answer = control.Variable(var::kDetailResult);
+    case RequestCode::ShellScan:
+    case RequestCode::RobotScan:
+        record.answer = result;
         return;
     case RequestCode::Fire:
         record.answer = shells.NextShellId() != shellIdBefore ? 1.0 : 0.0;
-        return;
-    case RequestCode::ShellScan:
-        record.answer = control.Variable(var::kShellCount);
-        return;
-    case RequestCode::RobotScan:
-        record.answer = control.Variable(var::kRobotCount);
         return;
     case RequestCode::Unused132:
         record.answered = false;
@@ -313,63 +367,59 @@ void World::CopyFrom(const World& other)
     lastRequests = other.lastRequests;
 }
 
-void World::HandleRequest(Tank& robot, const ProgramRequest& request)
+double World::HandleRequest(Tank& robot, const ProgramRequest& request)
 {
     ControlParts& control = robot.Control();
     switch (static_cast<RequestCode>(request.code)) {
     case RequestCode::ShellDetails:
-        AnswerShellDetails(robot, request);
-        return;
+        return AnswerShellDetails(robot, request);
     case RequestCode::RobotDetails:
-        AnswerRobotDetails(robot, request.name);
-        return;
+        return AnswerRobotDetails(robot, request.name);
     case RequestCode::Fire:
         Fire(robot, request.argument);
-        return;
+        break;
     case RequestCode::ShellScan:
-        ScanShells(robot, request.argument);
-        return;
+        return ScanShells(robot, request.argument);
     case RequestCode::RobotScan:
-        ScanRobots(robot, request.argument);
-        return;
+        return ScanRobots(robot, request.argument);
     case RequestCode::BatteryLevel:
     case RequestCode::BatteryLevel2:
         control.SetVariable(var::kAccumulator, robot.Battery().Level());
-        return;
+        break;
     case RequestCode::ShieldPower:
         control.SetVariable(var::kAccumulator, robot.Shield().Power());
-        return;
+        break;
     case RequestCode::ShieldDamage:
         control.SetVariable(var::kAccumulator, robot.Shield().Damage());
-        return;
+        break;
     case RequestCode::ShieldBuffer:
         control.SetVariable(var::kAccumulator, robot.Shield().Buffer().Amount());
-        return;
+        break;
     case RequestCode::DashPower:
         control.SetVariable(var::kAccumulator, robot.Dash().Power());
-        return;
+        break;
     case RequestCode::DashDamage:
         control.SetVariable(var::kAccumulator, robot.Dash().Damage());
-        return;
+        break;
     case RequestCode::DashBuffer:
         control.SetVariable(var::kAccumulator, robot.Dash().Buffer().Amount());
-        return;
+        break;
     case RequestCode::CannonPower:
         control.SetVariable(var::kAccumulator, robot.Cannon().Power());
-        return;
+        break;
     case RequestCode::CannonDamage:
         control.SetVariable(var::kAccumulator, robot.Cannon().Damage());
-        return;
+        break;
     case RequestCode::CannonBuffer:
         control.SetVariable(var::kAccumulator, robot.Cannon().Buffer().Amount());
-        return;
+        break;
     case RequestCode::CannonShots:
         control.SetVariable(var::kAccumulator,
                             ShotsInBuffer(robot.Cannon().Buffer().Amount(), robot.Cannon().Consumption()));
-        return;
+        break;
     case RequestCode::OwnNumber:
         control.SetVariable(var::kAccumulator, robot.Number());
-        return;
+        break;
     case RequestCode::RobotX:
     case RequestCode::RobotY:
     case RequestCode::RobotSpeed:
@@ -378,29 +428,29 @@ void World::HandleRequest(Tank& robot, const ProgramRequest& request)
     case RequestCode::RobotBearing:
     case RequestCode::RobotDamage:
         AnswerAboutRobot(robot, request.code, request.argument);
-        return;
+        break;
     case RequestCode::SetShield: {
         const std::int32_t power = ToInt32(request.argument);
         if (power < 1) {
             robot.Shield().Off();
-            return;
+            break;
         }
         robot.Shield().SetPower(power);
         robot.Shield().On();
-        return;
+        break;
     }
     case RequestCode::SetCannonPower:
         robot.Cannon().SetPower(ToInt32(request.argument));
-        return;
+        break;
     case RequestCode::SetDashPower:
         robot.Dash().SetPower(ToInt32(request.argument));
-        return;
+        break;
     case RequestCode::Turn:
         robot.Dash().TurnTo(NormalisedHeading(request.argument), DashParts::kTurnShorter);
-        return;
+        break;
     case RequestCode::Trace:
         Trace(robot, request.line, request.argument);
-        return;
+        break;
     // Raised by programs but without effect: the argument is dropped.
     case RequestCode::None:
     case RequestCode::Unused51:
@@ -409,21 +459,22 @@ void World::HandleRequest(Tank& robot, const ProgramRequest& request)
     case RequestCode::Unused302:
     case RequestCode::Unused305:
     case RequestCode::Unused306:
-        return;
+        break;
     }
+    return 0.0;
 }
 
 // Request 4: the shell named by the current shell scan entry. The lookup
 // moves the cursor of inFlight onto the shell, which decides where the next
 // shell fired is inserted.
-void World::AnswerShellDetails(Tank& robot, const ProgramRequest& request)
+double World::AnswerShellDetails(Tank& robot, const ProgramRequest& request)
 {
-    if (request.flag != 1)
-        return;
     ControlParts& control = robot.Control();
+    if (request.flag != 1)
+        return control.Variable(var::kDetailResult);
     if (request.name.empty() || shells.inFlight.Find(request.name) != 1) {
         control.SetVariable(var::kDetailResult, 1.0);
-        return;
+        return 1.0;
     }
     const Shell& shell = **shells.inFlight.Data();
     control.SetVariable(var::kShellX, shell.X());
@@ -434,16 +485,17 @@ void World::AnswerShellDetails(Tank& robot, const ProgramRequest& request)
     control.SetVariable(var::kShellDistance, Distance(robot.X(), robot.Y(), shell.X(), shell.Y()));
     control.SetVariable(var::kShellBearing, Bearing(robot.X(), robot.Y(), shell.X(), shell.Y()));
     control.SetVariable(var::kDetailResult, 0.0);
+    return 0.0;
 }
 
 // Request 7: the robot named by the current robot scan entry.
-void World::AnswerRobotDetails(Tank& robot, std::string_view name)
+double World::AnswerRobotDetails(Tank& robot, std::string_view name)
 {
     ControlParts& control = robot.Control();
     const Tank* other = FindRobotNamed(name);
     if (other == nullptr) {
         control.SetVariable(var::kDetailResult, -1);
-        return;
+        return -1.0;
     }
     control.SetVariable(var::kRobotX, other->X());
     control.SetVariable(var::kRobotY, other->Y());
@@ -451,9 +503,10 @@ void World::AnswerRobotDetails(Tank& robot, std::string_view name)
     control.SetVariable(var::kRobotSpeed, other->Speed());
     control.SetVariable(var::kRobotNumber, other->Number());
     control.SetVariable(var::kRobotDamage, other->Damage());
-    control.SetVariable(var::kRobotDistance, Distance(robot.X(), robot.Y(), other->X(), other->Y()));
-    control.SetVariable(var::kRobotBearing, Bearing(robot.X(), robot.Y(), other->X(), other->Y()));
+    control.SetVariable(var::kRobotDistance, RobotDistance(robot, *other));
+    control.SetVariable(var::kRobotBearing, RobotBearing(robot, *other));
     control.SetVariable(var::kDetailResult, 1);
+    return 1.0;
 }
 
 // Request 50: a shell leaves from the drive's position when the cannon holds
@@ -473,13 +526,13 @@ void World::Fire(Tank& robot, double heading)
 }
 
 // Request 52: the other robots' shells within the range; range 0 means all.
-void World::ScanShells(Tank& robot, double range)
+double World::ScanShells(Tank& robot, double range)
 {
     ControlParts& control = robot.Control();
     control.ClearShellEntries();
     if (shells.inFlight.First() != 1) {
         control.SetVariable(var::kShellCount, 0);
-        return;
+        return 0.0;
     }
     std::int32_t count = 0;
     do {
@@ -491,28 +544,28 @@ void World::ScanShells(Tank& robot, double range)
         }
     } while (shells.inFlight.Next() == 1);
     control.SetVariable(var::kShellCount, count);
+    return count;
 }
 
 // Request 53: the other robots within the range; range 0 means all. The
-// roster's cursor is saved around the walk, since StepPrograms stands on it.
-void World::ScanRobots(Tank& robot, double range)
+// walk leaves the roster's cursor alone, since StepPrograms stands on it.
+double World::ScanRobots(Tank& robot, double range)
 {
     ControlParts& control = robot.Control();
     control.ClearRobotEntries();
-    roster.SaveCursor();
     std::int32_t count = 0;
-    if (roster.First() == 1) {
-        do {
-            const Tank& other = **roster.Data();
-            const bool inRange = Distance(robot.X(), robot.Y(), other.X(), other.Y()) <= range || range == 0.0;
-            if (&other != &robot && inRange) {
-                control.AddRobotEntry(other.Number());
-                count = WrapAdd(count, 1);
-            }
-        } while (roster.Next() == 1);
-    }
+    roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& entry) {
+        const Tank& other = *entry;
+        if (&other == &robot)
+            return;
+        // The distance has no side effect, so range 0 need not work it out.
+        if (range != 0.0 && !(RobotDistance(robot, other) <= range))
+            return;
+        control.AddRobotEntry(other.Number());
+        count = WrapAdd(count, 1);
+    });
     control.SetVariable(var::kRobotCount, count);
-    roster.RestoreCursor();
+    return count;
 }
 
 // Requests 200 to 206: one value of robot n, or 0 (100 for the damage) when
@@ -540,10 +593,10 @@ void World::AnswerAboutRobot(Tank& robot, std::int32_t code, double argument)
         control.SetVariable(var::kAccumulator, other->Direction());
         return;
     case RequestCode::RobotDistance:
-        control.SetVariable(var::kAccumulator, Distance(robot.X(), robot.Y(), other->X(), other->Y()));
+        control.SetVariable(var::kAccumulator, RobotDistance(robot, *other));
         return;
     case RequestCode::RobotBearing:
-        control.SetVariable(var::kAccumulator, Bearing(robot.X(), robot.Y(), other->X(), other->Y()));
+        control.SetVariable(var::kAccumulator, RobotBearing(robot, *other));
         return;
     case RequestCode::RobotDamage:
         control.SetVariable(var::kAccumulator, other->Damage());

@@ -148,18 +148,40 @@ private:
     void Enter(std::unique_ptr<Tank> robot);
     // Roster lookup by entry name that leaves the cursor where it was.
     Tank* FindRobotNamed(std::string_view name);
-    void HandleRequest(Tank& robot, const ProgramRequest& request);
-    void NoteRequest(const Tank& robot, const ProgramRequest& request, std::int64_t shellIdBefore);
-    void AnswerShellDetails(Tank& robot, const ProgramRequest& request);
-    void AnswerRobotDetails(Tank& robot, std::string_view name);
+    // Distance and Bearing from robot to other, remembered until either moves.
+    double RobotDistance(const Tank& robot, const Tank& other);
+    double RobotBearing(const Tank& robot, const Tank& other);
+    // Answers the request. The scans and the detail requests return what
+    // their answer variable holds afterwards (the count, "FOUND"), so that
+    // NoteRequest need not look it up again; the others return 0.
+    double HandleRequest(Tank& robot, const ProgramRequest& request);
+    void NoteRequest(const Tank& robot, const ProgramRequest& request, std::int64_t shellIdBefore, double result);
+    double AnswerShellDetails(Tank& robot, const ProgramRequest& request);
+    double AnswerRobotDetails(Tank& robot, std::string_view name);
     void Fire(Tank& robot, double heading);
-    void ScanShells(Tank& robot, double range);
-    void ScanRobots(Tank& robot, double range);
+    double ScanShells(Tank& robot, double range);
+    double ScanRobots(Tank& robot, double range);
     void AnswerAboutRobot(Tank& robot, std::int32_t code, double argument);
     void Trace(const Tank& robot, std::int32_t line, double value);
     void MoveShells(DisplayList& effectList);
     void ApplyHits(DisplayList& effectList);
     ShotTally* TallyOf(std::int32_t number);
+
+    // The distance and bearing between two robots, for robots 1 to 4. Robots
+    // only move between the program rounds, so the programs ask the same
+    // question many times with the same positions. An entry is keyed by the
+    // exact bits of the four coordinates: the same doubles in give the same
+    // doubles out, so a remembered figure is the one a new computation would
+    // give, and no entry ever has to be dropped.
+    struct PairFigures {
+        std::array<std::uint64_t, 4> coordinates{};
+        bool hasDistance = false;
+        bool hasBearing = false;
+        double distance = 0.0;
+        double bearing = 0.0;
+    };
+    PairFigures* FiguresOf(const Tank& robot, const Tank& other);
+    std::array<PairFigures, 16> pairFigures_{};
 };
 
 // Distance and bearing from one arena point to another as the programs see

@@ -338,6 +338,55 @@ TEST(DashPartsTest, ShortBufferMovesByWhatItHad)
     EXPECT_LT(dash.X(), -1.99);
 }
 
+// The drive keeps the sine and cosine of its heading between ticks; every
+// tick must still move it by exactly the thrust it drew, whatever turns,
+// heading changes and short buffers come between.
+TEST(DashPartsTest, EveryTickMovesByTheThrustItDrew)
+{
+    struct Case {
+        const char* change;
+        std::int32_t turnTo;     // -1: no turn
+        std::int32_t direction;  // -1: no new heading
+        std::int32_t inputPower;
+        int ticks;
+    };
+    const Case cases[] = {
+        {"straight on", -1, -1, 12, 3},
+        {"turning the shorter way", 75, -1, 12, 6},
+        {"a new heading at once", -1, 300, 12, 2},
+        {"back to an earlier heading", -1, 75, 12, 2},
+        {"a short buffer", -1, -1, 3, 3},
+        {"a turn through zero", 20, -1, 12, 6},
+    };
+    DashParts dash;
+    dash.SetMaxPower(100);
+    dash.SetMaxConsumption(10);
+    dash.SetPower(100);
+    dash.Buffer().SetBufferSize(100);
+    dash.SetTankX(250);
+    dash.SetTankY(250);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        if (c.turnTo >= 0)
+            dash.TurnTo(c.turnTo, DashParts::kTurnShorter);
+        if (c.direction >= 0)
+            dash.SetDirection(c.direction);
+        dash.Buffer().SetInputPower(c.inputPower);
+        for (int tick = 0; tick < c.ticks; ++tick) {
+            SCOPED_TRACE(tick);
+            const double x = dash.X();
+            const double y = dash.Y();
+            EnergyStore pool(50);
+            dash.Tick(pool, 1);
+            const Thrust& thrust = dash.LastThrust();
+            EXPECT_EQ(dash.X(), x + thrust.X());
+            EXPECT_EQ(dash.Y(), y + thrust.Y());
+            EXPECT_EQ(dash.Speed(),
+                      static_cast<std::int32_t>(std::sqrt(thrust.X() * thrust.X() + thrust.Y() * thrust.Y())));
+        }
+    }
+}
+
 TEST(ShieldPartsTest, PaysUpkeepOnlyWhenOnAndCovered)
 {
     struct Case {

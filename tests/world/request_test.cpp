@@ -378,6 +378,42 @@ TEST(RequestTest, RobotDetailsOfAScannedRobot)
     EXPECT_EQ(arena.Variable(var::kRobotBearing), 90.0);
 }
 
+// The world keeps the distance and bearing between two robots until one of
+// them moves: asked again after a move, the details follow it.
+TEST(RequestTest, RobotDetailsFollowRobotsThatMoved)
+{
+    struct Case {
+        const char* move;
+        double askerX;
+        double askerY;
+        double thirdX;
+        double thirdY;
+    };
+    const Case cases[] = {
+        {"nobody", 100.0, 100.0, 100.0, 50.0},
+        {"the described robot", 100.0, 100.0, 140.0, 20.0},
+        {"the asker", 60.0, 130.0, 140.0, 20.0},
+        {"both", 300.0, 310.0, 320.0, 305.5},
+        {"back where they started", 100.0, 100.0, 100.0, 50.0},
+        {"the described robot by the least step", 100.0, 100.0, std::nextafter(100.0, 101.0), 50.0},
+    };
+    ProgramBuilder program;
+    program.Label("top").Load(0.0).Request(53).RobotScanFirst().RobotScanItem("top").Jump("top");
+    Arena arena(program);
+    StepPrograms(arena.world, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.move);
+        Place(*arena.asker, c.askerX, c.askerY);
+        Place(*arena.third, c.thirdX, c.thirdY);
+        StepPrograms(arena.world, 5);
+        ASSERT_EQ(arena.Variable(var::kRobotNumber), 3.0);
+        EXPECT_EQ(arena.Variable(var::kRobotX), c.thirdX);
+        EXPECT_EQ(arena.Variable(var::kRobotY), c.thirdY);
+        EXPECT_EQ(arena.Variable(var::kRobotDistance), Distance(c.askerX, c.askerY, c.thirdX, c.thirdY));
+        EXPECT_EQ(arena.Variable(var::kRobotBearing), Bearing(c.askerX, c.askerY, c.thirdX, c.thirdY));
+    }
+}
+
 TEST(RequestTest, RobotDetailsOfARobotThatHasLeftAnswerMinusOne)
 {
     Arena arena(ScanAndDescribeFirstRobot());
