@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "base/little_endian.h"
-#include "machine/disassembler.h"
 #include "machine/instructions.h"
 #include "world/battle_record.h"
 
@@ -262,22 +261,54 @@ std::optional<std::vector<TournamentJob>> ScheduleJobs(std::size_t count, bool d
 
 bool CanFire(std::span<const std::uint8_t> image)
 {
-    if (image.size() > kLargestImageToList)
-        return true;
     auto word = [image](std::size_t offset) {
         return static_cast<std::int32_t>(
             static_cast<std::uint32_t>(ReadLittleEndian(image, static_cast<std::int64_t>(offset), 4)));
     };
+    // A value operand: its kind word, then a variable's number or a constant.
+    auto valueSize = [&word](std::size_t offset) -> std::size_t {
+        return word(offset) == static_cast<std::int32_t>(ValueKind::Variable) ? 8 : 12;
+    };
     constexpr auto kFire = static_cast<std::int32_t>(RequestCode::Fire);
-    // Each listed instruction starts at its opcode word. A program fires with
-    // the request instruction, or with a call frame of the request that its
-    // Pop raises.
-    const std::vector<ListedInstruction> listing = ListInstructions(image);
-    return std::any_of(listing.begin(), listing.end(), [&word](const ListedInstruction& instruction) {
-        const std::int32_t opcode = word(instruction.offset);
-        return opcode == kFire || (opcode == static_cast<std::int32_t>(Opcode::Push) &&
-                                   word(instruction.offset + 4) == kCallFrame && word(instruction.offset + 8) == kFire);
-    });
+    // From offset 0 to the end, an instruction after the other, as the
+    // disassembler lists them (the operands of each opcode as the machine's
+    // instruction table gives them), without making the listing's text.
+    for (std::size_t offset = 0; offset < image.size();) {
+        const std::int32_t opcode = word(offset);
+        std::size_t size = 4;
+        switch (static_cast<Opcode>(opcode)) {
+        case Opcode::Jump:
+        case Opcode::JumpIfZero:
+        case Opcode::ShellScanItem:
+        case Opcode::ShellScanNext:
+        case Opcode::RobotScanItem:
+        case Opcode::RobotScanNext:
+        case Opcode::Store:
+        case Opcode::Trace:
+            size = 8;
+            break;
+        case Opcode::ShellScanFirst:
+        case Opcode::RobotScanFirst:
+        case Opcode::Pop:
+            break;
+        case Opcode::Apply:
+            size = 8 + valueSize(offset + 8);
+            break;
+        case Opcode::Load:
+            size = 4 + valueSize(offset + 4);
+            break;
+        case Opcode::Push:
+            // A call frame raises its request when it is popped.
+            if (word(offset + 4) == kCallFrame && word(offset + 8) == kFire)
+                return true;
+            size = 12;
+            break;
+        }
+        if (opcode == kFire)
+            return true;
+        offset += size;
+    }
+    return false;
 }
 
 std::vector<std::size_t> RunOrder(std::span<const TournamentEntry> entries, std::span<const TournamentJob> jobs)

@@ -53,11 +53,10 @@ inline constexpr std::uint64_t kMostBattles = 10000000;
 std::optional<std::vector<TournamentJob>> ScheduleJobs(std::size_t count, bool duels, bool melee,
                                                        std::optional<std::uint64_t> sample, std::uint64_t seed);
 
-// Whether the program holds a Fire request among its instructions, as the
-// disassembler decodes them from offset 0. An image of more than
-// kLargestImageToList bytes is not listed and counts as one that can fire.
-// Only the order of running depends on it, never a result.
-inline constexpr std::size_t kLargestImageToList = std::size_t{1} << 20;
+// Whether the program holds a Fire request among its instructions (the
+// request instruction, or a call frame of it), read from offset 0 as the
+// disassembler lists them. Only the order of running depends on it, never a
+// result.
 bool CanFire(std::span<const std::uint8_t> image);
 
 // The order in which the workers start the jobs, as indices into jobs: the

@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "cli/battle_run.h"
 #include "cli/tournament.h"
+#include "machine/disassembler.h"
 #include "machine/instructions.h"
 #include "machine/program_builder.h"
 
@@ -59,12 +62,82 @@ TEST(CanFireTest, FindsTheFireRequestAmongTheInstructions)
         {"the code's bytes inside a constant",
          ProgramBuilder().Load(std::bit_cast<double>(std::uint64_t{kFireCode})).Apply(Operator::Add, 1.0).Bytes(),
          false},
-        {"an image too large to list", std::vector<std::uint8_t>(kLargestImageToList + 4, 0), true},
+        {"a truncated call frame of the request at the end",
+         ProgramBuilder().Op(wyrmeld::Opcode::Push).Word(kCallFrame).Bytes(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(CanFire(c.image), c.fires);
     }
+}
+
+// What the disassembler's listing says: a listed instruction that is the
+// request, or a call frame of it.
+bool ListingFires(std::span<const std::uint8_t> image)
+{
+    auto word = [image](std::size_t offset) {
+        std::uint32_t value = 0;
+        for (std::size_t byte = 0; byte < 4; ++byte)
+            value |= offset + byte < image.size() ? std::uint32_t{image[offset + byte]} << (8 * byte) : 0;
+        return static_cast<std::int32_t>(value);
+    };
+    for (const wyrmeld::ListedInstruction& instruction : wyrmeld::ListInstructions(image)) {
+        const std::int32_t opcode = word(instruction.offset);
+        if (opcode == kFireCode ||
+            (opcode == static_cast<std::int32_t>(wyrmeld::Opcode::Push) && word(instruction.offset + 4) == kCallFrame &&
+             word(instruction.offset + 8) == kFireCode))
+            return true;
+    }
+    return false;
+}
+
+// Images of every instruction with operands that often are the request's
+// code or a value kind, cut anywhere: the walk must step exactly as the
+// listing does, or a code inside an operand would count, or one be missed.
+TEST(CanFireTest, StepsThroughTheImageAsTheDisassemblerLists)
+{
+    std::mt19937 random(20261220);
+    const std::int32_t words[] = {kFireCode, kCallFrame, kOperatorFrame, 1, 2, 3, 0, 4, 20, 25, 26, 27, 28, 400};
+    auto pick = [&random, &words]() { return words[random() % std::size(words)]; };
+    int firing = 0;
+    for (int round = 0; round < 3000; ++round) {
+        ProgramBuilder program;
+        const int count = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) {
+            switch (random() % 7) {
+            case 0:
+                program.Word(pick());  // an opcode (or none) of the table above
+                break;
+            case 1:
+                program.Apply(pick(), 1.5);
+                break;
+            case 2:
+                program.ApplyVariable(pick(), pick());
+                break;
+            case 3:
+                program.Op(wyrmeld::Opcode::Load).Word(pick()).Word(pick()).Word(pick());
+                break;
+            case 4:
+                program.Push(pick(), pick());
+                break;
+            case 5:
+                program.Op(wyrmeld::Opcode::Jump).Word(pick());
+                break;
+            default:
+                program.Byte(static_cast<std::uint8_t>(pick()));
+                break;
+            }
+        }
+        std::vector<std::uint8_t> image = program.Bytes();
+        image.resize(random() % (image.size() + 1));
+        SCOPED_TRACE(wyrmeld::Disassemble(image));
+        const bool fires = ListingFires(image);
+        EXPECT_EQ(CanFire(image), fires);
+        firing += fires ? 1 : 0;
+    }
+    // Both answers came up often enough to mean something.
+    EXPECT_GT(firing, 50);
+    EXPECT_LT(firing, 2950);
 }
 
 TEST(CanFireTest, OfTheSamplesOnlyTheSitterCannotFire)
