@@ -23,4 +23,10 @@ constexpr bool IsLetter(char character)
     return (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z');
 }
 
+// The ASCII letter in upper case; every other byte as it is.
+constexpr char ToUpper(char character)
+{
+    return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character;
+}
+
 }  // namespace wyrmeld

@@ -25,10 +25,8 @@ constexpr char kVariableMark = '#';
 // Only the ASCII letters change: every other byte stays as it is.
 void UpperCase(std::string& text)
 {
-    for (char& character : text) {
-        if (character >= 'a' && character <= 'z')
-            character = static_cast<char>(character - 'a' + 'A');
-    }
+    for (char& character : text)
+        character = ToUpper(character);
 }
 
 // A decimal integer with an optional sign at the start of text, taken modulo

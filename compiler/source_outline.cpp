@@ -1,5 +1,6 @@
 #include "compiler/source_outline.h"
 
+#include "base/characters.h"
 #include "compiler/compiler.h"
 #include "compiler/operators.h"
 #include "compiler/statement_forms.h"
@@ -11,21 +12,11 @@ constexpr std::string_view kStatementDelimiters = " (\t";
 
 bool Contains(std::string_view set, char character) { return set.find(character) != std::string_view::npos; }
 
-bool IsBlank(char character) { return character == ' ' || character == '\t'; }
-
-bool IsWordBlank(char character)
-{
-    return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\v' ||
-           character == '\f';
-}
-
 std::string UpperCased(std::string_view text)
 {
     std::string upper(text);
-    for (char& character : upper) {
-        if (character >= 'a' && character <= 'z')
-            character = static_cast<char>(character - 'a' + 'A');
-    }
+    for (char& character : upper)
+        character = ToUpper(character);
     return upper;
 }
 
@@ -151,10 +142,10 @@ private:
             if (equals == std::string_view::npos)
                 return;
             std::size_t start = 0;
-            while (start < argument.size() && IsWordBlank(argument[start]))
+            while (start < argument.size() && IsSpace(argument[start]))
                 ++start;
             std::size_t end = start;
-            while (end < argument.size() && !IsWordBlank(argument[end]))
+            while (end < argument.size() && !IsSpace(argument[end]))
                 ++end;
             statement.target = std::string(argument.substr(start, end - start));
             statement.targetColumn = static_cast<std::int32_t>(column + start);

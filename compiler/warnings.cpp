@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "base/characters.h"
 #include "compiler/operators.h"
 #include "compiler/statement_forms.h"
 #include "machine/instructions.h"
@@ -18,8 +19,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
 
 constexpr std::int32_t Code(Opcode opcode) { return static_cast<std::int32_t>(opcode); }
-
-bool IsBlank(char character) { return character == ' ' || character == '\t'; }
 
 std::string_view TrimmedEnd(std::string_view text)
 {
