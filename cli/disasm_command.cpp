@@ -18,7 +18,7 @@
 namespace wyrmeld::cli {
 namespace {
 
-constexpr const char* kDisasmUsage = "usage: wyrmeld disasm [--map MAP] PROGRAM\n"
+constexpr const char* kDisasmUsage = "usage: wyrmeld disasm [--fields] [--map MAP] PROGRAM\n"
                                      "\n"
                                      "Lists the robot program PROGRAM (.kvo) one instruction a line: its byte\n"
                                      "offset, its name and its operands. With a source map (from 'wyrmeld compile\n"
@@ -26,6 +26,8 @@ constexpr const char* kDisasmUsage = "usage: wyrmeld disasm [--map MAP] PROGRAM\
                                      "where they point, and variables and jump targets by name.\n"
                                      "\n"
                                      "options:\n"
+                                     "  --fields     every field as stored, after the offset (\"16: Store 3\");\n"
+                                     "               with a map, variables by name (\"16: Store SPEED\")\n"
                                      "  --map MAP    the program's source map (PROGRAM.map is not looked for\n"
                                      "               unless given)\n"
                                      "  -h, --help   show this help\n"
@@ -64,8 +66,24 @@ std::vector<std::string> SourceLines(const std::string& path)
     return lines;
 }
 
-void PrintWithMap(const std::vector<ListedInstruction>& instructions, const SourceMap& map, const std::string& mapPath)
+// The variables by their first names in the map; targets keep their
+// offsets, which the label lines above the instructions name.
+ListingOptions NamesOfMap(const SourceMap& map, ListingStyle style)
 {
+    ListingOptions options{.style = style};
+    for (const VariableEntry& variable : map.variables)
+        options.variables.try_emplace(variable.number, variable.name);
+    return options;
+}
+
+// Source lines and labels above the instructions. The columns keep their
+// numbers and name them in a note; the fields show variables by name.
+void PrintWithMap(std::span<const std::uint8_t> image, ListingStyle style, const SourceMap& map,
+                  const std::string& mapPath)
+{
+    const bool notes = style == ListingStyle::Columns;
+    const std::vector<ListedInstruction> instructions =
+        ListInstructions(image, notes ? ListingOptions{} : NamesOfMap(map, style));
     const std::string source = SourceFileOf(map, mapPath);
     const std::vector<std::string> lines = SourceLines(source);
     std::printf("; %s%s\n", source.c_str(), lines.empty() ? " (not readable: line numbers only)" : "");
@@ -85,9 +103,9 @@ void PrintWithMap(const std::vector<ListedInstruction>& instructions, const Sour
         }
         std::string text = instruction.text;
         std::string_view note;
-        if (instruction.variable)
+        if (notes && instruction.variable)
             note = map.NameOfVariable(*instruction.variable);
-        else if (instruction.target)
+        else if (notes && instruction.target)
             note = VisibleName(map, *instruction.target);
         if (!note.empty()) {
             text.resize(std::max(text.size() + 2, kNoteColumn), ' ');
@@ -104,6 +122,7 @@ int RunDisasm(std::span<const std::string_view> args)
 {
     std::optional<std::string> mapPath;
     std::optional<std::string> program;
+    ListingStyle style = ListingStyle::Columns;
     Arguments arguments("disasm", args);
     while (arguments.Next()) {
         const std::string_view arg = arguments.Word();
@@ -117,6 +136,10 @@ int RunDisasm(std::span<const std::string_view> args)
         if (arg == "-h" || arg == "--help") {
             std::fputs(kDisasmUsage, stdout);
             return kDone;
+        }
+        if (arg == "--fields") {
+            style = ListingStyle::Fields;
+            continue;
         }
         if (arg == "--map") {
             mapPath = arguments.Value();
@@ -138,7 +161,7 @@ int RunDisasm(std::span<const std::string_view> args)
     const std::string& text = std::get<std::string>(bytes);
     const std::span<const std::uint8_t> image(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     if (!mapPath) {
-        std::fputs(Disassemble(image).c_str(), stdout);
+        std::fputs(Disassemble(image, {.style = style}).c_str(), stdout);
         return kDone;
     }
     std::string reason;
@@ -152,7 +175,7 @@ int RunDisasm(std::span<const std::string_view> args)
                      mapPath->c_str(), program->c_str());
         return kBadUsage;
     }
-    PrintWithMap(ListInstructions(image), *map, *mapPath);
+    PrintWithMap(image, style, *map, *mapPath);
     return kDone;
 }
 

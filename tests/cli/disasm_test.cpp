@@ -75,6 +75,59 @@ TEST_F(Disasm, ASourceThatCannotBeReadLeavesTheLineNumbers)
                        "       48  Jump           0                 ; TOP\n");
 }
 
+TEST_F(Disasm, FieldsShowEveryFieldAsStored)
+{
+    WriteText("spin.dna", "*TOP\nLET A = A + 1\nGOTO TOP\n");
+    ASSERT_EQ(CompileWithMap("spin.dna").status, 0);
+    const ToolRun plain = RunTool({"disasm", "--fields", "spin.kvo"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(plain.out, "0: Load 2 0\n"
+                         "12: Apply 11 1 1.0\n"
+                         "32: Store 0\n"
+                         "40: Jump 0\n"
+                         "48: Jump 0\n");
+    // With the map the variables take their names; the targets stay offsets
+    // under the label lines.
+    const ToolRun mapped = RunTool({"disasm", "--map", "spin.kvo.map", "--fields", "spin.kvo"});
+    EXPECT_EQ(mapped.status, 0);
+    EXPECT_EQ(mapped.out, "; spin.dna\n"
+                          "; *TOP\n"
+                          "; 2  LET A = A + 1\n"
+                          "0: Load 2 A\n"
+                          "12: Apply 11 1 1.0\n"
+                          "32: Store A\n"
+                          "; 3  GOTO TOP\n"
+                          "40: Jump 0\n"
+                          "48: Jump 0\n");
+}
+
+// The tool's fields with a map are the listings of the compiler's golden
+// programs, so a golden can be read off a compiled program.
+TEST_F(Disasm, FieldsWithAMapAreTheCompilerGoldenListings)
+{
+    const fs::path goldens = fs::path(WYRMELD_TEST_DATA_DIR) / "compiler";
+    int compared = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(goldens)) {
+        if (entry.path().extension() != ".dna")
+            continue;
+        fs::path expectedPath = entry.path();
+        const std::string expected = ReadText(expectedPath.replace_extension(".expected"));
+        if (!expected.starts_with("result 1\n"))
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string name = entry.path().stem().string();
+        WriteText(name + ".dna", ReadText(entry.path()));
+        ASSERT_EQ(CompileWithMap(name + ".dna").status, 0);
+        const ToolRun run = RunTool({"disasm", "--fields", "--map", name + ".kvo.map", name + ".kvo"});
+        EXPECT_EQ(run.status, 0);
+        const std::string listing = expected.substr(9, expected.find("diagnostics\n") - 9);
+        EXPECT_EQ(WithoutMapNotes(run.out), listing);
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
+
 TEST_F(Disasm, RefusesWhatItCannotList)
 {
     WriteText("a.dna", "FIRE 90\n");
