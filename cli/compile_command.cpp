@@ -225,7 +225,8 @@ int RunCompile(std::span<const std::string_view> args)
         return kFailed;
     }
     const CompileResult result =
-        CompileSourceText(std::get<std::string>(sourceText), std::get<std::string>(dictionaryText));
+        CompileSourceText(std::get<std::string>(sourceText), std::get<std::string>(dictionaryText),
+                          options.map ? SourceMapChoice::Make : SourceMapChoice::Skip);
     const bool reported = !result.diagnostics.empty();
     std::vector<Warning> warnings;
     if (options.warnings)

@@ -1,13 +1,14 @@
 #include "compiler/compiler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "base/characters.h"
 #include "base/integer.h"
-#include "base/little_endian.h"
 #include "compiler/line_reader.h"
 #include "compiler/operators.h"
 #include "machine/instructions.h"
@@ -15,8 +16,6 @@
 namespace wyrmeld {
 namespace {
 
-constexpr std::string_view kStatementDelimiters = " (\t";
-constexpr std::string_view kStatementSkipCharacters = "\n";
 constexpr std::string_view kCommentMark = "#";
 constexpr char kLabelMark = '*';
 constexpr char kFunctionMark = '@';
@@ -48,6 +47,23 @@ std::optional<std::int32_t> ReadInteger(std::string_view text)
     return static_cast<std::int32_t>(value);
 }
 
+bool IsStatementDelimiter(char character) { return character == ' ' || character == '(' || character == '\t'; }
+
+// The statement word: the first word of the line cut before every blank, "("
+// and tab. A line never holds a line feed (the line reader ends lines
+// there), so no character is left out of a word and the word is one run of
+// the line.
+std::string_view StatementWord(std::string_view line)
+{
+    std::size_t start = 0;
+    while (start < line.size() && IsStatementDelimiter(line[start]))
+        ++start;
+    std::size_t end = start;
+    while (end < line.size() && !IsStatementDelimiter(line[end]))
+        ++end;
+    return line.substr(start, end - start);
+}
+
 class OpenFile {
 public:
     OpenFile(const std::string& path, const char* mode) : file_(std::fopen(path.c_str(), mode)) {}
@@ -74,9 +90,7 @@ bool IsDirectory(const std::string& path)
 
 }  // namespace
 
-Compiler::Compiler(const std::string& dictionaryPath)
-    : statementWords_(kStatementDelimiters, kStatementSkipCharacters),
-      expression_(kExpressionDelimiters, kExpressionSkipCharacters)
+Compiler::Compiler(const std::string& dictionaryPath) : expression_(kExpressionDelimiters, kExpressionSkipCharacters)
 {
     if (IsDirectory(dictionaryPath))
         return;
@@ -87,9 +101,7 @@ Compiler::Compiler(const std::string& dictionaryPath)
     ReadDictionary(reader);
 }
 
-Compiler::Compiler(DictionaryText dictionary)
-    : statementWords_(kStatementDelimiters, kStatementSkipCharacters),
-      expression_(kExpressionDelimiters, kExpressionSkipCharacters)
+Compiler::Compiler(DictionaryText dictionary) : expression_(kExpressionDelimiters, kExpressionSkipCharacters)
 {
     LineReader reader(dictionary.text);
     ReadDictionary(reader);
@@ -149,35 +161,39 @@ std::string Compiler::OutputFileName(std::string_view sourceFileName)
 {
     Tokenizer name(".", "");
     name.SetText(sourceFileName);
-    return name.Token() + ".kvo";
+    return std::string(name.Token()) + ".kvo";
 }
 
-namespace {
-
+// The first pass only learns labels and variables. When it writes no file
+// its bytes are never seen (the second pass starts its output afresh), so it
+// only counts them: the addresses, and with them every label, are the same,
+// and the second pass gets its output's size ahead.
 template <typename Pass>
-int RunTwoPasses(Compiler& compiler, Pass pass)
+int Compiler::RunTwoPasses(Pass pass, bool firstPassWritesFile)
 {
-    compiler.KeepDiagnostics(false);
+    KeepDiagnostics(false);
+    keepBytes_ = firstPassWritesFile;
     pass();
-    compiler.KeepDiagnostics(true);
+    if (!keepBytes_)
+        expectedSize_ = outputSize_;
+    keepBytes_ = true;
+    KeepDiagnostics(true);
     return pass();
 }
 
-}  // namespace
-
 int Compiler::CompileTwice(const std::string& sourceName)
 {
-    return RunTwoPasses(*this, [&] { return Compile(sourceName); });
+    return RunTwoPasses([&] { return Compile(sourceName); }, true);
 }
 
 int Compiler::CompileToMemoryTwice(const std::string& sourcePath)
 {
-    return RunTwoPasses(*this, [&] { return CompileToMemory(sourcePath); });
+    return RunTwoPasses([&] { return CompileToMemory(sourcePath); }, false);
 }
 
 int Compiler::CompileTextTwice(std::string_view sourceText)
 {
-    return RunTwoPasses(*this, [&] { return CompileText(sourceText); });
+    return RunTwoPasses([&] { return CompileText(sourceText); }, false);
 }
 
 void Compiler::StartPass()
@@ -185,6 +201,7 @@ void Compiler::StartPass()
     diagnostics_.Clear();
     records_.clear();
     output_.clear();
+    outputSize_ = 0;
     lineSpans_.clear();
     address_ = 0;
     openLoop_ = 0;
@@ -210,7 +227,15 @@ int Compiler::RunPass(const std::string& sourceName, const std::string* outputPa
             return -1;
         }
     }
+    // The buffer is made as large as a counting pass before found the
+    // output; the bytes past outputSize_ are not part of it.
+    if (keepBytes_)
+        output_.resize(std::exchange(expectedSize_, 0));
+    // Every path that has read source ends here, which leaves the output its
+    // exact size.
     auto writeOutput = [&] {
+        if (keepBytes_)
+            output_.resize(outputSize_);
         if (!output)
             return;
         if (!output_.empty())
@@ -239,7 +264,7 @@ int Compiler::RunPass(const std::string& sourceName, const std::string* outputPa
         return -1;
     }
     // The program starts again from its top when it runs off its end.
-    const std::size_t closingJump = output_.size();
+    const std::size_t closingJump = outputSize_;
     Emit(static_cast<std::int32_t>(Opcode::Jump));
     Emit(0);
     NoteLineSpan(closingJump);
@@ -253,7 +278,7 @@ Compiler::Result Compiler::CompileLines(LineReader& reader)
     std::string line;
     while (reader.Next(line, kSourceLineLength)) {
         lineNumber_ = WrapAdd(lineNumber_, 1);
-        const std::size_t start = output_.size();
+        const std::size_t start = outputSize_;
         const Result result = CompileLine(line);
         NoteLineSpan(start);
         if (result == Result::Failure)
@@ -273,16 +298,12 @@ Compiler::Result Compiler::CompileLine(std::string& line)
     if (line.front() == kCommentMark.front())
         return Result::Success;
 
-    statementWords_.SetText(line);
-    while (statementWords_.Token().empty()) {
-        if (statementWords_.Next() < 0) {
-            // Only blanks and tabs.
-            lastStatementWord_.clear();
-            return Result::Success;
-        }
-    }
-    const std::string& word = statementWords_.Token();
+    const std::string_view word = StatementWord(line);
     lastStatementWord_ = word;
+    if (word.empty()) {
+        // Only blanks, tabs and "(".
+        return Result::Success;
+    }
     if (word.front() == kLabelMark) {
         DefineLabel(std::string_view(word).substr(1), address_);
         return Result::Success;
@@ -326,8 +347,8 @@ int Compiler::FinishPass()
 
 void Compiler::NoteLineSpan(std::size_t start)
 {
-    if (output_.size() > start)
-        lineSpans_.push_back(LineSpan{start, output_.size(), lineNumber_});
+    if (keepBytes_ && outputSize_ > start)
+        lineSpans_.push_back(LineSpan{start, outputSize_, lineNumber_});
 }
 
 void Compiler::Report(std::int32_t line, std::string_view message, std::string_view note)
@@ -341,15 +362,37 @@ void Compiler::Report(std::int32_t line, std::string_view message, std::string_v
     records_.push_back(Diagnostic{line, message, std::string(note)});
 }
 
+// During a pass the output vector is a buffer grown ahead in large steps,
+// its first outputSize_ bytes written; the pass cuts it to that size when it
+// ends. A word then costs a room test and a store, not a vector append per
+// byte.
+template <std::size_t kCount>
+void Compiler::EmitBytes(std::uint64_t bits)
+{
+    if (output_.size() - outputSize_ < kCount)
+        output_.resize(std::max<std::size_t>(4096, 2 * output_.size()));
+    // Little-endian, as the program format stores words and constants.
+    std::uint8_t* const bytes = output_.data() + outputSize_;
+    for (std::size_t index = 0; index < kCount; ++index)
+        bytes[index] = static_cast<std::uint8_t>(bits >> (8 * index));
+    outputSize_ += kCount;
+}
+
 void Compiler::Emit(std::int32_t word)
 {
-    AppendWord(output_, word);
+    if (keepBytes_)
+        EmitBytes<4>(static_cast<std::uint32_t>(word));
+    else
+        outputSize_ += 4;
     address_ = WrapAdd(address_, 4);
 }
 
 void Compiler::EmitConstant(double value)
 {
-    AppendDouble(output_, value);
+    if (keepBytes_)
+        EmitBytes<8>(std::bit_cast<std::uint64_t>(value));
+    else
+        outputSize_ += 8;
     address_ = WrapAdd(address_, 8);
 }
 
@@ -419,12 +462,13 @@ CompileResult CompileSource(const std::string& sourcePath, const std::string& di
     return result;
 }
 
-CompileResult CompileSourceText(std::string_view sourceText, std::string_view dictionaryText)
+CompileResult CompileSourceText(std::string_view sourceText, std::string_view dictionaryText, SourceMapChoice map)
 {
     Compiler compiler(Compiler::DictionaryText{dictionaryText});
     CompileResult result;
     result.status = compiler.CompileTextTwice(sourceText);
-    result.map = MakeSourceMap(compiler, {});
+    if (map == SourceMapChoice::Make)
+        result.map = MakeSourceMap(compiler, {});
     result.program = compiler.TakeOutput();
     result.lines = compiler.Diagnostics().Lines();
     result.diagnostics = compiler.DiagnosticRecords();

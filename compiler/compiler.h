@@ -32,6 +32,24 @@ struct Diagnostic {
     std::string note;
 };
 
+// The name of a label the compiler makes for a block ("__IF11", "__SCAN3"),
+// written in place: a prefix and two numbers never fill it.
+class BlockLabelName {
+public:
+    void Append(std::string_view text)
+    {
+        text.copy(text_ + size_, text.size());
+        size_ += text.size();
+    }
+    // The number in decimal, as std::to_string writes it.
+    void Append(std::int32_t number);
+    operator std::string_view() const { return {text_, size_}; }
+
+private:
+    char text_[40];
+    std::size_t size_ = 0;
+};
+
 // The compiler Bexcal without its window. Constructing it reads the command
 // dictionary; each Compile call is one pass over a source, which empties the
 // diagnostics and writes a whole compiled program. A program is compiled by
@@ -118,6 +136,8 @@ public:
 private:
     enum class Result { Success, Failure };
 
+    template <typename Pass>
+    int RunTwoPasses(Pass pass, bool firstPassWritesFile);
     void ReadDictionary(LineReader& reader);
     int RunPass(const std::string& sourceName, const std::string* outputPath, const std::string_view* sourceText);
     void StartPass();
@@ -147,22 +167,24 @@ private:
         std::size_t level = 0;
     };
     void CloseGroup(ExpressionWalk& walk);
-    Result CompileSign(ExpressionWalk& walk, const std::string& word, std::int32_t code);
+    Result CompileSign(ExpressionWalk& walk, std::string_view word, std::int32_t code);
     void CloseTighterOperators(const ExpressionWalk& walk, std::int32_t precedence);
     void SaveBeforeTighterOperator(ExpressionWalk& walk, std::int32_t code, std::int32_t precedence);
     void OpenGroup(ExpressionWalk& walk);
-    Result CompileCall(ExpressionWalk& walk, const std::string& word, std::int32_t code, std::int32_t precedence);
-    void CompileOperand(ExpressionWalk& walk, const std::string& word, std::int32_t code);
-    Result CompileOperatorAndWord(ExpressionWalk& walk, const std::string& word, std::int32_t code);
+    Result CompileCall(ExpressionWalk& walk, std::string_view word, std::int32_t code, std::int32_t precedence);
+    void CompileOperand(ExpressionWalk& walk, std::string_view word, std::int32_t code);
+    Result CompileOperatorAndWord(ExpressionWalk& walk, std::string_view word, std::int32_t code);
     Result FinishExpression(const ExpressionWalk& walk);
 
+    template <std::size_t kCount>
+    void EmitBytes(std::uint64_t bits);
     void Emit(std::int32_t word);
     void EmitConstant(double value);
     void EmitOperand(std::int32_t kind, std::string_view word, double number);
     void OpenLevel(std::size_t& level);
 
-    std::string IfLabel() const;
-    std::string EndIfLabel() const;
+    BlockLabelName IfLabel() const;
+    BlockLabelName EndIfLabel() const;
 
     std::int32_t address_ = 0;
     std::int32_t openLoop_ = 0;
@@ -179,10 +201,12 @@ private:
     DiagnosticList diagnostics_;
     std::vector<Diagnostic> records_;
     std::vector<std::uint8_t> output_;
+    std::size_t outputSize_ = 0;    // bytes of output_ written (or only counted) by this pass
+    bool keepBytes_ = true;         // false: a first pass that only counts its bytes
+    std::size_t expectedSize_ = 0;  // what the counting pass before counted, for the next pass
     bool keepDiagnostics_ = true;
     std::vector<LineSpan> lineSpans_;
     std::string lastStatementWord_;  // of the most recent line that was not a comment
-    Tokenizer statementWords_;
     Tokenizer expression_;
     // Per open group or call level, the precedences of the operator pushes
     // not yet popped, most recent last.
@@ -198,11 +222,16 @@ struct CompileResult {
     SourceMap map;  // of the second pass, naming the source as given (text: no name)
 };
 
+// Whether a compile in memory also makes the source map of its second pass.
+enum class SourceMapChoice { Make, Skip };
+
 // Compiles a source file in two passes, as the window does, in memory.
 CompileResult CompileSource(const std::string& sourcePath, const std::string& dictionaryPath);
 // The same two passes over a source and a dictionary read into memory once:
 // the bytes and diagnostics are those of two passes over the files, and a
-// source that can be read only once (a pipe) is compiled whole.
-CompileResult CompileSourceText(std::string_view sourceText, std::string_view dictionaryText);
+// source that can be read only once (a pipe) is compiled whole. A caller
+// that has no use for the map skips it (the map is then left empty).
+CompileResult CompileSourceText(std::string_view sourceText, std::string_view dictionaryText,
+                                SourceMapChoice map = SourceMapChoice::Make);
 
 }  // namespace wyrmeld

@@ -68,7 +68,7 @@ void Compiler::CloseGroup(ExpressionWalk& walk)
 
 // "-5" or "+5" with no value before the sign: a signed number; any other
 // operator without a value before it is an error.
-Compiler::Result Compiler::CompileSign(ExpressionWalk& walk, const std::string& word, std::int32_t code)
+Compiler::Result Compiler::CompileSign(ExpressionWalk& walk, std::string_view word, std::int32_t code)
 {
     Tokenizer& tokens = expression_;
     if (!IsSignedNumber(tokens)) {
@@ -124,7 +124,7 @@ void Compiler::OpenGroup(ExpressionWalk& walk)
 
 // "NAME:(": save the value so far with the operator before the call, then
 // open the call's level.
-Compiler::Result Compiler::CompileCall(ExpressionWalk& walk, const std::string& word, std::int32_t code,
+Compiler::Result Compiler::CompileCall(ExpressionWalk& walk, std::string_view word, std::int32_t code,
                                        std::int32_t precedence)
 {
     const CommandEntry* function = FindFunction(word);
@@ -148,7 +148,7 @@ Compiler::Result Compiler::CompileCall(ExpressionWalk& walk, const std::string& 
 
 // "5" or "x": the first value of a level is loaded, a later one combined with
 // the value so far by the operator before it.
-void Compiler::CompileOperand(ExpressionWalk& walk, const std::string& word, std::int32_t code)
+void Compiler::CompileOperand(ExpressionWalk& walk, std::string_view word, std::int32_t code)
 {
     if (walk.holding) {
         Emit(Code(Opcode::Apply));
@@ -162,7 +162,7 @@ void Compiler::CompileOperand(ExpressionWalk& walk, const std::string& word, std
 
 // operator word: the operator before a word, then the word itself (a number,
 // a variable, a call or nothing).
-Compiler::Result Compiler::CompileOperatorAndWord(ExpressionWalk& walk, const std::string& word, std::int32_t code)
+Compiler::Result Compiler::CompileOperatorAndWord(ExpressionWalk& walk, std::string_view word, std::int32_t code)
 {
     Tokenizer& tokens = expression_;
     const std::int32_t precedence = Precedence(code);
@@ -197,7 +197,7 @@ Compiler::Result Compiler::CompileExpression(std::string_view text)
     pending_[0].clear();
 
     do {
-        const std::string& word = tokens.Token();
+        std::string_view word = tokens.Token();
         const std::int32_t code = OperatorCode(tokens);
         Result result = Result::Success;
         if (code == Code(Operator::CloseGroup))

@@ -68,9 +68,12 @@ bool LineReader::Next(std::string& line, std::size_t maxLength)
         // Everything up to the next carriage return or line feed goes in at once.
         const char* const start = data_ + position_;
         const std::size_t limit = std::min(size_ - position_, maxLength - line.size());
-        std::size_t run = 0;
-        while (run < limit && start[run] != '\n' && start[run] != '\r')
-            ++run;
+        // The first line feed, then the first carriage return before it
+        // (which is rare): the run ends at whichever comes first.
+        const void* const feed = std::memchr(start, '\n', limit);
+        std::size_t run = feed == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(feed) - start);
+        if (const void* const carriageReturn = std::memchr(start, '\r', run))
+            run = static_cast<std::size_t>(static_cast<const char*>(carriageReturn) - start);
         line.append(start, run);
         position_ += run;
         if (run == limit)

@@ -2,6 +2,7 @@
 // and the request statements for every other number.
 #include "compiler/compiler.h"
 
+#include <charconv>
 #include <string>
 
 #include "base/characters.h"
@@ -15,19 +16,31 @@ constexpr std::int32_t Code(Opcode opcode) { return static_cast<std::int32_t>(op
 
 // Depths 1 to 9 write depth and count one after the other ("__IF11"); from
 // depth 10 on an underscore keeps the two numbers apart ("__IF10_1").
-std::string BlockLabel(std::string_view prefix, std::int32_t depth, std::int32_t count)
+BlockLabelName BlockLabel(std::string_view prefix, std::int32_t depth, std::int32_t count)
 {
-    std::string name(prefix);
-    name += std::to_string(depth);
+    BlockLabelName name;
+    name.Append(prefix);
+    name.Append(depth);
     if (depth >= 10)
-        name += '_';
-    name += std::to_string(count);
+        name.Append("_");
+    name.Append(count);
     return name;
 }
 
-std::string ScanLabel(std::int32_t count) { return "__SCAN" + std::to_string(count); }
+BlockLabelName ScanLabel(std::int32_t count)
+{
+    BlockLabelName name;
+    name.Append("__SCAN");
+    name.Append(count);
+    return name;
+}
 
 }  // namespace
+
+void BlockLabelName::Append(std::int32_t number)
+{
+    size_ = static_cast<std::size_t>(std::to_chars(text_ + size_, text_ + sizeof text_, number).ptr - text_);
+}
 
 std::string_view IfCondition(std::string_view argument)
 {
@@ -79,12 +92,12 @@ Compiler::Result Compiler::CompileJump(std::string_view argument)
     return Result::Success;
 }
 
-std::string Compiler::IfLabel() const
+BlockLabelName Compiler::IfLabel() const
 {
     return BlockLabel("__IF", ifDepth_, ifCount_[static_cast<std::size_t>(ifDepth_)]);
 }
 
-std::string Compiler::EndIfLabel() const
+BlockLabelName Compiler::EndIfLabel() const
 {
     return BlockLabel("__ENDIF", ifDepth_, ifCount_[static_cast<std::size_t>(ifDepth_)]);
 }

@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace wyrmeld {
 
@@ -32,43 +32,37 @@ struct LabelEntry {
     std::int32_t address;  // kUndefinedAddress until the label is defined
 };
 
+// The hash of a name for the tables' index: the name read eight bytes at a
+// time, each mixed in by a multiplication. Names are the player's own, so
+// it need not resist chosen collisions; a long chain only costs time.
+std::uint64_t NameHash(std::string_view name);
+
 // An append-only table whose lookups give the oldest entry with an equal
 // name. Lookups go through an index of first occurrences instead of a linear
 // walk, which gives the same answers without the quadratic cost on sources
-// with many names. Entries live in a deque so that the index can refer to
-// their names.
+// with many names. The index is open addressing over a power-of-two array
+// of slots, each holding an entry's position and its name's hash, so that a
+// probe compares names only when the hashes agree; a name is entered only
+// when no equal name is there, which keeps the first occurrence. Entries
+// live in a deque, which never moves them.
 template <typename Entry>
 class FirstMatchTable {
 public:
-    FirstMatchTable() = default;
-    // A copy indexes its own entries; a move keeps the entries where they are.
-    FirstMatchTable(const FirstMatchTable& other) : entries_(other.entries_) { Reindex(); }
-    FirstMatchTable& operator=(const FirstMatchTable& other)
-    {
-        if (this != &other) {
-            entries_ = other.entries_;
-            Reindex();
-        }
-        return *this;
-    }
-    FirstMatchTable(FirstMatchTable&&) = default;
-    FirstMatchTable& operator=(FirstMatchTable&&) = default;
-
     Entry& Append(Entry entry)
     {
         Entry& stored = entries_.emplace_back(std::move(entry));
-        firstByName_.try_emplace(std::string_view(stored.name), entries_.size() - 1);
+        Index(entries_.size() - 1);
         return stored;
     }
     const Entry* Find(std::string_view name) const
     {
-        const auto found = firstByName_.find(name);
-        return found == firstByName_.end() ? nullptr : &entries_[found->second];
+        const std::size_t position = Lookup(name, NameHash(name));
+        return position == kAbsent ? nullptr : &entries_[position];
     }
     Entry* Find(std::string_view name)
     {
-        const auto found = firstByName_.find(name);
-        return found == firstByName_.end() ? nullptr : &entries_[found->second];
+        const std::size_t position = Lookup(name, NameHash(name));
+        return position == kAbsent ? nullptr : &entries_[position];
     }
     std::size_t Size() const { return entries_.size(); }
     const Entry& operator[](std::size_t index) const { return entries_[index]; }
@@ -76,15 +70,63 @@ public:
     auto end() const { return entries_.end(); }
 
 private:
-    void Reindex()
+    static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t position = kAbsent;  // of the entry in entries_; kAbsent for a free slot
+    };
+
+    std::size_t Lookup(std::string_view name, std::uint64_t hash) const
     {
-        firstByName_.clear();
-        for (std::size_t index = 0; index < entries_.size(); ++index)
-            firstByName_.try_emplace(std::string_view(entries_[index].name), index);
+        if (slots_.empty())
+            return kAbsent;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.position == kAbsent)
+                return kAbsent;
+            if (slot.hash == hash && entries_[slot.position].name == name)
+                return slot.position;
+        }
+    }
+
+    // Enters the entry at position unless an older one has its name.
+    void Index(std::size_t position)
+    {
+        const std::string_view name = entries_[position].name;
+        const std::uint64_t hash = NameHash(name);
+        if (Lookup(name, hash) != kAbsent)
+            return;
+        // At most half the slots in use keeps the chains short.
+        if (2 * (used_ + 1) > slots_.size())
+            Grow();
+        Place(Slot{hash, position});
+        ++used_;
+    }
+
+    void Place(const Slot& entered)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = static_cast<std::size_t>(entered.hash) & mask;
+        while (slots_[at].position != kAbsent)
+            at = (at + 1) & mask;
+        slots_[at] = entered;
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old(slots_.empty() ? 32 : 2 * slots_.size());
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.position != kAbsent)
+                Place(slot);
+        }
     }
 
     std::deque<Entry> entries_;
-    std::unordered_map<std::string_view, std::size_t> firstByName_;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
 };
 
 // The dictionary's statement and function words, in file order. A statement

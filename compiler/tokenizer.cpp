@@ -40,12 +40,13 @@ void Tokenizer::Classify()
         classes_[static_cast<unsigned char>(character)] = kDelimiter;
 }
 
-Tokenizer::Piece& Tokenizer::NewPiece(char delimiter, bool hasDelimiter)
+Tokenizer::Piece& Tokenizer::NewPiece(char delimiter, bool hasDelimiter, std::size_t start)
 {
     if (count_ == tokens_.size())
         tokens_.emplace_back();
     Piece& piece = tokens_[count_++];
-    piece.word.clear();
+    piece.start = start;
+    piece.length = 0;
     piece.delimiter = delimiter;
     piece.hasDelimiter = hasDelimiter;
     return piece;
@@ -57,15 +58,21 @@ void Tokenizer::Cut()
     current_ = 0;
     const char* const text = text_.data();
     const std::size_t size = text_.size();
+    // The words are never longer than the text; the buffer keeps its storage
+    // from cut to cut.
+    if (words_.size() < size)
+        words_.resize(size);
+    char* const words = words_.data();
+    std::size_t written = 0;
     std::size_t i = 0;
     // A text that begins with a delimiter has no piece before it.
     Piece* piece =
-        size != 0 && classes_[static_cast<unsigned char>(text[0])] == kDelimiter ? nullptr : &NewPiece('\0', false);
+        size != 0 && classes_[static_cast<unsigned char>(text[0])] == kDelimiter ? nullptr : &NewPiece('\0', false, 0);
     while (i < size) {
         const char character = text[i];
         const unsigned char kind = classes_[static_cast<unsigned char>(character)];
         if (kind == kDelimiter) {
-            piece = &NewPiece(character, true);
+            piece = &NewPiece(character, true, written);
             ++i;
             continue;
         }
@@ -77,8 +84,10 @@ void Tokenizer::Cut()
         std::size_t end = i + 1;
         while (end < size && classes_[static_cast<unsigned char>(text[end])] == kWordCharacter)
             ++end;
+        std::copy(text + i, text + end, words + written);
+        written += end - i;
         // Not null: a text that starts with a delimiter made its piece in the first round.
-        piece->word.append(text + i, end - i);  // NOLINT(clang-analyzer-core.CallAndMessage)
+        piece->length += end - i;  // NOLINT(clang-analyzer-core.NullDereference)
         i = end;
     }
 }

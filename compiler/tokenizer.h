@@ -29,8 +29,13 @@ public:
     // Moves to the preceding token: 1, or -1 at the first token (nothing moves).
     int Previous();
 
-    // The current token's word and delimiter (empty or one character).
-    const std::string& Token() const { return tokens_[current_].word; }
+    // The current token's word and delimiter (empty or one character). The
+    // word stays valid until the text is cut again.
+    std::string_view Token() const
+    {
+        const Piece& piece = tokens_[current_];
+        return {words_.data() + piece.start, piece.length};
+    }
     std::string_view Delimiter() const;
     bool HasDelimiter() const { return tokens_[current_].hasDelimiter; }
     char DelimiterCharacter() const { return tokens_[current_].delimiter; }
@@ -42,8 +47,11 @@ public:
     void MoveTo(std::size_t index);
 
 private:
+    // A word is held as its place in words_, where Cut writes each word's
+    // characters one after the other without the skipped ones.
     struct Piece {
-        std::string word;
+        std::size_t start = 0;
+        std::size_t length = 0;
         char delimiter = '\0';
         bool hasDelimiter = false;
     };
@@ -54,11 +62,11 @@ private:
 
     void Classify();
     void Cut();
-    // The next piece to fill: a cleared one kept from an earlier cut, so that
-    // cutting statement after statement reuses the words' storage.
-    Piece& NewPiece(char delimiter, bool hasDelimiter);
+    // The next piece to fill, its word starting at start.
+    Piece& NewPiece(char delimiter, bool hasDelimiter, std::size_t start);
 
     std::string text_;
+    std::string words_;
     std::string delimiters_;
     std::string skipCharacters_;
     unsigned char classes_[256] = {};

@@ -18,7 +18,7 @@ std::vector<std::string> Tokens(Tokenizer& tokens)
 {
     std::vector<std::string> all;
     do {
-        all.push_back(std::string(tokens.Delimiter()) + "|" + tokens.Token());
+        all.push_back(std::string(tokens.Delimiter()) + "|" + std::string(tokens.Token()));
     } while (tokens.Next() > 0);
     return all;
 }

@@ -1,0 +1,216 @@
+// The compiler's shortcuts against the plain ways they stand in for, over
+// generated input: the short-number reader against the full decimal reader,
+// the statement word against a cut by the general tokenizer, the counting
+// first pass against two plain passes, and the name index against a linear
+// search for the first equal name.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/decimal_number.h"
+#include "compiler/compiler.h"
+#include "compiler/operators.h"
+#include "compiler/symbol_tables.h"
+#include "compiler/tokenizer.h"
+#include "tests/compiler/test_support.h"
+
+namespace wyrmeld {
+namespace {
+
+using test_support::DiagnosticLines;
+using test_support::Lines;
+using test_support::TestCompiler;
+
+std::string RandomText(std::mt19937& random, std::string_view alphabet, std::size_t longest)
+{
+    std::string text(std::uniform_int_distribution<std::size_t>(0, longest)(random), ' ');
+    for (char& character : text)
+        character = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    return text;
+}
+
+TEST(NumberWords, ShortDecimalsReadAsTheFullReaderReadsThem)
+{
+    // Near the 15-digit edge of the short reader, with points anywhere and
+    // the forms only the full reader handles.
+    std::vector<std::string> words = {"0",
+                                      "5.",
+                                      ".5",
+                                      "0.1",
+                                      "0.3",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "99999999999999.9",
+                                      ".000000000000001",
+                                      "9007199254740993",
+                                      "1.7976931348623157",
+                                      "000000000000000000001",
+                                      "1..2",
+                                      "1E3",
+                                      "1.5E-7",
+                                      "12AB",
+                                      "0X1A"};
+    std::mt19937 random(7);
+    for (int i = 0; i < 20000; ++i)
+        words.push_back(RandomText(random, "0123456789.......E+-A", 18));
+    for (const std::string& word : words) {
+        if (TokenKind(word) != kNumberToken)
+            continue;
+        SCOPED_TRACE(word);
+        const double full = ReadDecimalPrefix(word).value_or(0.0);
+        const double read = NumberValue(word);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(full));
+    }
+}
+
+TEST(StatementWords, TheWordIsTheFirstNonEmptyTokenOfTheStatementCut)
+{
+    // The statement word of a line is named by the diagnostic of an unknown
+    // word; it must be the first non-empty token of the cut before blanks,
+    // "(" and tabs.
+    const std::string alphabet = std::string(" \t((\r\x80\xe9\xffXYZ01*#=+") + '\0';
+    std::mt19937 random(11);
+    Tokenizer cut(" (\t", "\n");
+    for (int i = 0; i < 3000; ++i) {
+        std::string line = RandomText(random, alphabet, 24);
+        // A zero byte ends the line before the compiler sees it, and a
+        // carriage return before the line feed is not part of it.
+        line = line.substr(0, line.find('\0'));
+        std::string seen = line;
+        if (!seen.empty() && seen.back() == '\r')
+            seen.pop_back();
+        cut.SetText(seen);
+        std::string expected;
+        do {
+            expected = std::string(cut.Token());
+        } while (expected.empty() && cut.Next() > 0);
+        SCOPED_TRACE(seen);
+        Compiler compiler = TestCompiler();
+        const int status = compiler.CompileTextTwice(line + "\n");
+        if (expected.empty() || expected.front() == '*' || seen.front() == '#') {
+            // Blank lines, labels and comments compile to nothing.
+            EXPECT_EQ(status, 1);
+            continue;
+        }
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(Lines(compiler), DiagnosticLines(1, message::kUndefinedCommand, expected));
+    }
+}
+
+// A source of every construct with names and numbers drawn at random, some
+// of it wrong on purpose (unknown words, bad expressions, open blocks).
+std::string RandomSource(std::mt19937& random, int lines)
+{
+    const std::vector<std::string> statements = {"LET A = B + 1",
+                                                 "LET C=F:(A)*2-(B/3)",
+                                                 "IF A > 1",
+                                                 "IF (B[2)&(C]1) THEN",
+                                                 "ELSE",
+                                                 "ENDIF",
+                                                 "ENDIF",
+                                                 "SCAN",
+                                                 "ENDSCAN",
+                                                 "SHELLSCAN",
+                                                 "ENDSHELLSCAN",
+                                                 "FIRE A + 0.5",
+                                                 "PRINT G:(A,B) + -5",
+                                                 "DRIVE 100",
+                                                 "PASS",
+                                                 "GOTO TOP",
+                                                 "GOTO LATER",
+                                                 "*LATER",
+                                                 "*TOP",
+                                                 "LET D = (A + B",
+                                                 "FIRE +",
+                                                 "# a comment",
+                                                 "",
+                                                 "LET E = 1.5E3 / .25",
+                                                 "IF AREAWIDTH = 500",
+                                                 "LET X",
+                                                 "FOO",
+                                                 "let lower = a * 3"};
+    std::string source;
+    std::uniform_int_distribution<std::size_t> pick(0, statements.size() - 1);
+    for (int line = 0; line < lines; ++line) {
+        source += statements[pick(random)];
+        // Fresh names now and then, so the tables grow.
+        if (pick(random) < 3)
+            source += std::to_string(line);
+        source += pick(random) < 2 ? "\r\n" : "\n";
+    }
+    return source;
+}
+
+TEST(Passes, TheCountingFirstPassLeavesWhatTwoPlainPassesLeave)
+{
+    std::mt19937 random(5);
+    for (int round = 0; round < 60; ++round) {
+        // Some sources are long enough to grow the output buffer many times.
+        const std::string source = RandomSource(random, round % 10 == 0 ? 5000 : 40);
+        SCOPED_TRACE(source.substr(0, 200));
+        Compiler byHand = TestCompiler();
+        byHand.CompileText(source);
+        const int status = byHand.CompileText(source);
+        Compiler together = TestCompiler();
+        EXPECT_EQ(together.CompileTextTwice(source), status);
+        EXPECT_EQ(together.Output(), byHand.Output());
+        EXPECT_EQ(together.LineSpans(), byHand.LineSpans());
+        EXPECT_EQ(Lines(together), Lines(byHand));
+        // A shorter source on the same compilers, after passes that held
+        // more bytes (the tables carry over alike).
+        byHand.CompileText("FIRE 1\n");
+        EXPECT_EQ(together.CompileTextTwice("FIRE 1\n"), byHand.CompileText("FIRE 1\n"));
+        EXPECT_EQ(together.Output(), byHand.Output());
+        EXPECT_EQ(Lines(together), Lines(byHand));
+    }
+}
+
+struct Named {
+    std::string name;
+    int order;
+};
+
+TEST(FirstMatchTable, FindsTheOldestEntryOfANameAsALinearSearchDoes)
+{
+    // Names that share their first eight bytes, differ only in length, hold
+    // zero bytes or high bytes, and repeat, in numbers that grow the index.
+    std::vector<std::string> names = {"",         "A",         std::string(1, '\0'), std::string("A\0", 2),
+                                      "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHJ",          "\xe9\xff"};
+    std::mt19937 random(3);
+    for (int i = 0; i < 3000; ++i)
+        names.push_back(RandomText(random, std::string("ABC\xe9") + '\0', 12));
+    FirstMatchTable<Named> table;
+    std::vector<Named> plain;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        table.Append(Named{names[i], static_cast<int>(i)});
+        plain.push_back(Named{names[i], static_cast<int>(i)});
+    }
+    const FirstMatchTable<Named> copy = table;
+    const FirstMatchTable<Named>& original = table;
+    ASSERT_EQ(table.Size(), plain.size());
+    names.push_back("NOT THERE");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        int expected = -1;
+        for (const Named& entry : plain) {
+            if (entry.name == name) {
+                expected = entry.order;
+                break;
+            }
+        }
+        for (const FirstMatchTable<Named>* searched : {&original, &copy}) {
+            const Named* found = searched->Find(name);
+            EXPECT_EQ(found == nullptr ? -1 : found->order, expected);
+        }
+    }
+    // The copy refers to its own entries.
+    EXPECT_NE(copy.Find("A"), table.Find("A"));
+}
+
+}  // namespace
+}  // namespace wyrmeld
