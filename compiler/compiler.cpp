@@ -210,7 +210,7 @@ void Compiler::StartPass()
     ifDepth_ = 0;
     scanCount_ = 0;
     std::fill(ifCount_.begin(), ifCount_.end(), 0);
-    lastStatementWord_.clear();
+    lastStatementWord_ = {};
 }
 
 // The output file is opened (created or emptied) when the pass starts and
@@ -275,11 +275,10 @@ int Compiler::RunPass(const std::string& sourceName, const std::string* outputPa
 // line { line }: every line read is counted, comments and blank lines included.
 Compiler::Result Compiler::CompileLines(LineReader& reader)
 {
-    std::string line;
-    while (reader.Next(line, kSourceLineLength)) {
+    while (reader.Next(lines_[currentLine_], kSourceLineLength)) {
         lineNumber_ = WrapAdd(lineNumber_, 1);
         const std::size_t start = outputSize_;
-        const Result result = CompileLine(line);
+        const Result result = CompileLine(lines_[currentLine_]);
         NoteLineSpan(start);
         if (result == Result::Failure)
             return Result::Failure;
@@ -291,7 +290,7 @@ Compiler::Result Compiler::CompileLines(LineReader& reader)
 Compiler::Result Compiler::CompileLine(std::string& line)
 {
     if (line.empty()) {
-        lastStatementWord_.clear();
+        lastStatementWord_ = {};
         return Result::Success;
     }
     UpperCase(line);
@@ -299,7 +298,10 @@ Compiler::Result Compiler::CompileLine(std::string& line)
         return Result::Success;
 
     const std::string_view word = StatementWord(line);
-    lastStatementWord_ = word;
+    // The word is kept where it stands, and the next lines are read into the
+    // other buffer until one of them has a word of its own.
+    lastStatementWord_ = {currentLine_, static_cast<std::size_t>(word.data() - line.data()), word.size()};
+    currentLine_ ^= 1;
     if (word.empty()) {
         // Only blanks, tabs and "(".
         return Result::Success;
@@ -331,11 +333,11 @@ Compiler::Result Compiler::CompileLine(std::string& line)
 int Compiler::FinishPass()
 {
     if (ifDepth_ > 0) {
-        Report(lineNumber_, message::kNoEndIf, lastStatementWord_);
+        Report(lineNumber_, message::kNoEndIf, LastStatementWord());
         return -1;
     }
     if (openLoop_ != 0) {
-        Report(lineNumber_, message::kNoEndScan, lastStatementWord_);
+        Report(lineNumber_, message::kNoEndScan, LastStatementWord());
         return -1;
     }
     if (const std::optional<std::string> label = FindUnresolvedLabel()) {
@@ -343,6 +345,12 @@ int Compiler::FinishPass()
         return -1;
     }
     return 1;
+}
+
+std::string_view Compiler::LastStatementWord() const
+{
+    return std::string_view(lines_[lastStatementWord_.buffer])
+        .substr(lastStatementWord_.start, lastStatementWord_.length);
 }
 
 void Compiler::NoteLineSpan(std::size_t start)
@@ -360,40 +368,6 @@ void Compiler::Report(std::int32_t line, std::string_view message, std::string_v
     diagnostics_.Append("NOTE:   " + std::string(note));
     diagnostics_.Append("");
     records_.push_back(Diagnostic{line, message, std::string(note)});
-}
-
-// During a pass the output vector is a buffer grown ahead in large steps,
-// its first outputSize_ bytes written; the pass cuts it to that size when it
-// ends. A word then costs a room test and a store, not a vector append per
-// byte.
-template <std::size_t kCount>
-void Compiler::EmitBytes(std::uint64_t bits)
-{
-    if (output_.size() - outputSize_ < kCount)
-        output_.resize(std::max<std::size_t>(4096, 2 * output_.size()));
-    // Little-endian, as the program format stores words and constants.
-    std::uint8_t* const bytes = output_.data() + outputSize_;
-    for (std::size_t index = 0; index < kCount; ++index)
-        bytes[index] = static_cast<std::uint8_t>(bits >> (8 * index));
-    outputSize_ += kCount;
-}
-
-void Compiler::Emit(std::int32_t word)
-{
-    if (keepBytes_)
-        EmitBytes<4>(static_cast<std::uint32_t>(word));
-    else
-        outputSize_ += 4;
-    address_ = WrapAdd(address_, 4);
-}
-
-void Compiler::EmitConstant(double value)
-{
-    if (keepBytes_)
-        EmitBytes<8>(std::bit_cast<std::uint64_t>(value));
-    else
-        outputSize_ += 8;
-    address_ = WrapAdd(address_, 8);
 }
 
 const CommandEntry* Compiler::FindCommand(std::string_view word) const { return commands_.Find(kStatementWord, word); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -7,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/integer.h"
 #include "compiler/diagnostic_list.h"
 #include "compiler/messages.h"
 #include "compiler/source_map.h"
@@ -206,12 +209,54 @@ private:
     std::size_t expectedSize_ = 0;  // what the counting pass before counted, for the next pass
     bool keepDiagnostics_ = true;
     std::vector<LineSpan> lineSpans_;
-    std::string lastStatementWord_;  // of the most recent line that was not a comment
+    // The two line buffers: the line being compiled, and the latest line
+    // with a statement word, whose word lastStatementWord_ gives.
+    std::string lines_[2];
+    std::size_t currentLine_ = 0;
+    struct WordPlace {
+        std::size_t buffer = 0;
+        std::size_t start = 0;
+        std::size_t length = 0;
+    };
+    WordPlace lastStatementWord_;  // of the most recent line that was not a comment
+    std::string_view LastStatementWord() const;
     Tokenizer expression_;
     // Per open group or call level, the precedences of the operator pushes
     // not yet popped, most recent last.
     std::vector<std::vector<std::int32_t>> pending_;
 };
+
+// During a pass the output vector is a buffer grown ahead in large steps,
+// its first outputSize_ bytes written; the pass cuts it to that size when it
+// ends. A word then costs a room test and a store, not a vector append per
+// byte. A counting pass only counts.
+template <std::size_t kCount>
+inline void Compiler::EmitBytes(std::uint64_t bits)
+{
+    if (!keepBytes_) {
+        outputSize_ += kCount;
+        return;
+    }
+    if (output_.size() - outputSize_ < kCount)
+        output_.resize(std::max<std::size_t>(4096, 2 * output_.size()));
+    // Little-endian, as the program format stores words and constants.
+    std::uint8_t* const bytes = output_.data() + outputSize_;
+    for (std::size_t index = 0; index < kCount; ++index)
+        bytes[index] = static_cast<std::uint8_t>(bits >> (8 * index));
+    outputSize_ += kCount;
+}
+
+inline void Compiler::Emit(std::int32_t word)
+{
+    EmitBytes<4>(static_cast<std::uint32_t>(word));
+    address_ = WrapAdd(address_, 4);
+}
+
+inline void Compiler::EmitConstant(double value)
+{
+    EmitBytes<8>(std::bit_cast<std::uint64_t>(value));
+    address_ = WrapAdd(address_, 8);
+}
 
 // What a two-pass compile gives without writing a file.
 struct CompileResult {
