@@ -42,48 +42,82 @@ int DigitCount(std::uint64_t value)
     return guess + ((value | 1) >= kPowersOfTen[guess] ? 1 : 0);
 }
 
-void WritePair(char* at, std::uint32_t pair) { std::memcpy(at, kDigitPairs + 2 * pair, 2); }
+void WritePair(char* at, std::uint64_t pair) { std::memcpy(at, kDigitPairs + 2 * pair, 2); }
+
+// One digit, or two when lead is 10 or more.
+char* WriteLead(char* at, std::uint64_t lead)
+{
+    if (lead < 10) {
+        *at = static_cast<char>('0' + lead);
+        return at + 1;
+    }
+    WritePair(at, lead);
+    return at + 2;
+}
+
+// The digits come two at a time from a fixed-point fraction: value times
+// ceil(2^bits / 10^k) holds value / 10^k above bit bits with an error too
+// small to reach the integer part however often the fraction is multiplied
+// by 100. The constants below were checked for every value of their ranges:
+// below 10^4 with 10^2 and 32 bits, below 10^6 with 10^4 and 32 bits, below
+// 10^8 with 10^6 and 48 bits. This writes the pairs that follow the lead.
+template <int bits>
+char* WritePairs(char* at, std::uint64_t fraction, int pairs)
+{
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << bits) - 1;
+    for (int i = 0; i < pairs; ++i) {
+        fraction = (fraction & kMask) * 100;
+        WritePair(at, fraction >> bits);
+        at += 2;
+    }
+    return at;
+}
+
+// The digits of a value below 10^8, without leading zeros.
+char* WriteUpToEightDigits(char* at, std::uint32_t value)
+{
+    if (value < 100)
+        return WriteLead(at, value);
+    if (value < 10000) {
+        const std::uint64_t t = std::uint64_t{value} * 42949673;  // ceil(2^32 / 10^2)
+        return WritePairs<32>(WriteLead(at, t >> 32), t, 1);
+    }
+    if (value < 1000000) {
+        const std::uint64_t t = std::uint64_t{value} * 429497;  // ceil(2^32 / 10^4)
+        return WritePairs<32>(WriteLead(at, t >> 32), t, 2);
+    }
+    const std::uint64_t t = std::uint64_t{value} * 281474977;  // ceil(2^48 / 10^6)
+    return WritePairs<48>(WriteLead(at, t >> 48), t, 3);
+}
 
 // Eight digits, leading zeros included, of a value below 10^8.
 void WriteEightDigits(char* at, std::uint32_t value)
 {
-    const std::uint32_t high = value / 10000;
-    const std::uint32_t low = value % 10000;
-    WritePair(at, high / 100);
-    WritePair(at + 2, high % 100);
-    WritePair(at + 4, low / 100);
-    WritePair(at + 6, low % 100);
+    const std::uint64_t t = std::uint64_t{value} * 281474977;
+    WritePair(at, t >> 48);
+    WritePairs<48>(at + 2, t, 3);
 }
 
-// Writes value, which has count digits, at at and returns the end: eight
-// digits at a time from the end while they do not fit in 32 bits, then
-// pairs in 32 bits, which are the cheaper divisions.
-char* WriteDigits(char* at, std::uint64_t value, int count)
+// The digits of value without leading zeros, in blocks of eight from the end.
+char* WriteDigits(char* at, std::uint64_t value)
 {
-    char* const end = at + count;
-    char* p = end;
-    while (value >= 0x100000000) {
-        p -= 8;
-        WriteEightDigits(p, static_cast<std::uint32_t>(value % 100000000));
-        value /= 100000000;
+    if (value < 100000000)
+        return WriteUpToEightDigits(at, static_cast<std::uint32_t>(value));
+    if (value < 10000000000000000) {
+        at = WriteUpToEightDigits(at, static_cast<std::uint32_t>(value / 100000000));
+        WriteEightDigits(at, static_cast<std::uint32_t>(value % 100000000));
+        return at + 8;
     }
-    auto rest = static_cast<std::uint32_t>(value);
-    while (rest >= 100) {
-        p -= 2;
-        WritePair(p, rest % 100);
-        rest /= 100;
-    }
-    if (rest >= 10)
-        WritePair(p - 2, rest);
-    else
-        p[-1] = static_cast<char>('0' + rest);
-    return end;
+    at = WriteUpToEightDigits(at, static_cast<std::uint32_t>(value / 10000000000000000));
+    WriteEightDigits(at, static_cast<std::uint32_t>(value / 100000000 % 100000000));
+    WriteEightDigits(at + 8, static_cast<std::uint32_t>(value % 100000000));
+    return at + 16;
 }
 
 // d[.ddd]e±XX for the count digits of digits times 10^exponent, |exponent| < 100.
 char* WriteScientific(char* at, std::uint64_t digits, int count, int exponent)
 {
-    WriteDigits(at + 1, digits, count);
+    WriteDigits(at + 1, digits);
     at[0] = at[1];
     if (count > 1) {
         at[1] = '.';
@@ -115,7 +149,7 @@ char* WriteWholeNumber(char* at, std::uint64_t value)
     }
     const int count = DigitCount(digits);
     if (count + zeros <= ScientificLength(count))
-        return WriteDigits(at, value, count + zeros);
+        return WriteDigits(at, value);
     return WriteScientific(at, digits, count, count + zeros - 1);
 }
 
@@ -166,14 +200,14 @@ constexpr int kLargestShift = 62;
 
 }  // namespace
 
-char* WriteInteger(char* at, std::int64_t value)
+char* WriteLargerInteger(char* at, std::int64_t value)
 {
     auto magnitude = static_cast<std::uint64_t>(value);
     if (value < 0) {
         *at++ = '-';
         magnitude = ~magnitude + 1;
     }
-    return WriteDigits(at, magnitude, DigitCount(magnitude));
+    return WriteDigits(at, magnitude);
 }
 
 char* WriteShortestDouble(char* at, double value)
@@ -205,19 +239,28 @@ char* WriteShortestDouble(char* at, double value)
     // The fewest decimal places that read back: with places such that
     // 10^-places < 2^-shift (floor(shift * log10 2) + 1), the interval holds
     // a multiple of 10^-places for certain; fewer places are tried while one
-    // still does. A value that is not whole never reads back with none.
-    int places = ((shift * 78913) >> 18) + 1;
+    // still does. One place fewer is tried first, as it most often reads back
+    // too. A value that is not whole never reads back with none.
+    const int most = ((shift * 78913) >> 18) + 1;
+    int places = most > 1 ? most - 1 : 1;
     Nearest best = NearestDecimal(m, shift, places);
-    if (!best.readsBack || best.undecided)
+    if (best.undecided)
         return Fallback(at, value);
-    while (places > 1) {
-        const Nearest coarser = NearestDecimal(m, shift, places - 1);
-        if (coarser.undecided)
+    if (!best.readsBack) {
+        places = most;
+        best = NearestDecimal(m, shift, places);
+        if (!best.readsBack || best.undecided)
             return Fallback(at, value);
-        if (!coarser.readsBack)
-            break;
-        best = coarser;
-        --places;
+    } else {
+        while (places > 1) {
+            const Nearest coarser = NearestDecimal(m, shift, places - 1);
+            if (coarser.undecided)
+                return Fallback(at, value);
+            if (!coarser.readsBack)
+                break;
+            best = coarser;
+            --places;
+        }
     }
 
     char* out = at;
@@ -225,14 +268,15 @@ char* WriteShortestDouble(char* at, double value)
         *out++ = '-';
     const int count = DigitCount(best.steps);
     if (count > places) {
-        // ddd.ddd: the digits go one place to the right, and the whole ones
-        // (at most sixteen) move back in front of the point.
-        const int whole = count - places;
-        WriteDigits(out + 1, best.steps, count);
-        for (int i = 0; i < whole; ++i)
-            out[i] = out[i + 1];
-        out[whole] = '.';
-        return out + count + 1;
+        // ddd.ddd: the fraction's digits, leading zeros included, are those of
+        // 10^places + fraction (at most 10^16 + 10^16 here) after its 1,
+        // which the point then replaces.
+        const std::uint64_t scale = kPowersOfTen[places];
+        const std::uint64_t whole = best.steps / scale;
+        out = WriteDigits(out, whole);
+        char* const end = WriteDigits(out, scale + (best.steps - whole * scale));
+        *out = '.';
+        return end;
     }
     // Below 1: 0.000ddd, unless the scientific form is shorter.
     if (places + 2 > ScientificLength(count))
@@ -241,7 +285,7 @@ char* WriteShortestDouble(char* at, double value)
     *out++ = '.';
     for (int zeros = places - count; zeros > 0; --zeros)
         *out++ = '0';
-    return WriteDigits(out, best.steps, count);
+    return WriteDigits(out, best.steps);
 }
 
 }  // namespace wyrmeld

@@ -12,9 +12,21 @@ namespace wyrmeld {
 // most 24, an int64 at most 20).
 inline constexpr std::size_t kNumberTextRoom = 32;
 
+// Both writers need kNumberTextRoom characters of room at at.
+
 // Writes the decimal digits of value, with a minus sign when it is negative,
 // and returns the end of the text. The same text as std::to_chars.
-char* WriteInteger(char* at, std::int64_t value);
+char* WriteLargerInteger(char* at, std::int64_t value);
+inline char* WriteInteger(char* at, std::int64_t value)
+{
+    // Most of a record's counts are single digits (powers and damage of 0):
+    // those skip the call.
+    if (static_cast<std::uint64_t>(value) < 10) {
+        *at = static_cast<char>('0' + value);
+        return at + 1;
+    }
+    return WriteLargerInteger(at, value);
+}
 
 // Writes a finite double in its shortest form that reads back exactly and
 // returns the end of the text: byte for byte what std::to_chars(at, end,
