@@ -182,8 +182,13 @@ TEST(NumberTextTest, IntegersAsTheStandardLibrary)
         values.push_back(power);
         values.push_back(-power);
     }
+    // Every value with up to six digits, then a sample of each longer length:
+    // the digits are made in blocks whose boundaries fall at 10^2, 10^4, 10^6,
+    // 10^8 and 10^16.
+    for (std::int64_t value = 0; value <= 1000000; ++value)
+        values.push_back(value);
     std::mt19937_64 random(3);
-    for (int round = 0; round < 10000; ++round)
+    for (int round = 0; round < 200000; ++round)
         values.push_back(static_cast<std::int64_t>(random()) >> (random() % 64));
     for (std::int64_t value : values) {
         char ours[kNumberTextRoom];
