@@ -4,44 +4,44 @@
 
 namespace wyrmeld {
 
-int DisplayList::Add(std::string_view key, std::unique_ptr<DisplayObject> object)
+int DisplayList::Add(std::string_view key, const PackedKey& packed, std::unique_ptr<DisplayObject> object)
 {
-    if (Find(key) == 1)
+    if (Find(key, packed) == 1)
         return -1;
-    Append(key, std::move(object));
+    Append(key, packed, std::move(object));
     return 1;
 }
 
 // Moving onto the kept last node is what the list's own Last() does, without
 // the walk.
-void DisplayList::Append(std::string_view key, std::unique_ptr<DisplayObject> object)
+void DisplayList::Append(std::string_view key, const PackedKey& packed, std::unique_ptr<DisplayObject> object)
 {
     objects_.MoveTo(last_);
     objects_.Insert(std::move(object), key);
     last_ = objects_.CurrentPosition();
-    index_.Insert(objects_.Name(), last_);
+    index_.Insert(objects_.Name(), packed, last_);
 }
 
-int DisplayList::Remove(std::string_view key)
+int DisplayList::Remove(std::string_view key, const PackedKey& packed)
 {
-    if (Find(key) != 1)
+    if (Find(key, packed) != 1)
         return -1;
-    RemoveCurrent();
+    RemoveCurrent(packed);
     return 1;
 }
 
-int DisplayList::Replace(std::string_view key, std::unique_ptr<DisplayObject> object)
+int DisplayList::Replace(std::string_view key, const PackedKey& packed, std::unique_ptr<DisplayObject> object)
 {
     // After the removal the key is free, so the Find of Add would fail.
-    Remove(key);
-    Append(key, std::move(object));
+    Remove(key, packed);
+    Append(key, packed, std::move(object));
     return 1;
 }
 
 // Keys are unique, so the index finds the node the list's own search would.
-int DisplayList::Find(std::string_view key)
+int DisplayList::Find(std::string_view key, const PackedKey& packed)
 {
-    const Objects::Position position = index_.Find(key);
+    const Objects::Position position = index_.Find(key, packed);
     if (position == nullptr)
         return -1;
     objects_.MoveTo(position);
@@ -50,10 +50,10 @@ int DisplayList::Find(std::string_view key)
 
 // Removing the last node leaves the cursor on its predecessor (or on none),
 // which is then the last node.
-void DisplayList::RemoveCurrent()
+void DisplayList::RemoveCurrent(const PackedKey& packed)
 {
     const bool wasLast = objects_.CurrentPosition() == last_;
-    index_.Erase(objects_.Name());
+    index_.Erase(objects_.Name(), packed);
     objects_.RemoveCurrent();
     if (wasLast)
         last_ = objects_.CurrentPosition();

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "base/cursor_list.h"
 #include "world/display_objects.h"
@@ -20,15 +21,32 @@ public:
 
     // Appends the object under the key: 1, or -1 (and the object is
     // discarded) when the key is taken.
-    int Add(std::string_view key, std::unique_ptr<DisplayObject> object);
+    int Add(std::string_view key, std::unique_ptr<DisplayObject> object)
+    {
+        return Add(key, PackedKey::Of(key), std::move(object));
+    }
     // Destroys the object under the key: 1, or -1 when there is none.
-    int Remove(std::string_view key);
+    int Remove(std::string_view key) { return Remove(key, PackedKey::Of(key)); }
     // Destroys the object under the key, if there is one, and appends the
     // new object under it, so it lies over every other: Remove then Add in
     // one lookup. Always 1.
-    int Replace(std::string_view key, std::unique_ptr<DisplayObject> object);
+    int Replace(std::string_view key, std::unique_ptr<DisplayObject> object)
+    {
+        return Replace(key, PackedKey::Of(key), std::move(object));
+    }
     // Moves the cursor to the key: 1, or -1 with the cursor left alone.
-    int Find(std::string_view key);
+    int Find(std::string_view key) { return Find(key, PackedKey::Of(key)); }
+    // The same four with a key packed beforehand, for the tick paths.
+    int Add(const ShortKey& key, std::unique_ptr<DisplayObject> object)
+    {
+        return Add(key.View(), key.Packed(), std::move(object));
+    }
+    int Remove(const ShortKey& key) { return Remove(key.View(), key.Packed()); }
+    int Replace(const ShortKey& key, std::unique_ptr<DisplayObject> object)
+    {
+        return Replace(key.View(), key.Packed(), std::move(object));
+    }
+    int Find(const ShortKey& key) { return Find(key.View(), key.Packed()); }
     // The object at the cursor, or nullptr.
     DisplayObject* Current();
     void RemoveAll();
@@ -62,10 +80,15 @@ public:
 private:
     using Objects = CursorList<std::unique_ptr<DisplayObject>>;
 
-    // Unlinks the object at the cursor and its key from the index.
-    void RemoveCurrent();
+    int Add(std::string_view key, const PackedKey& packed, std::unique_ptr<DisplayObject> object);
+    int Remove(std::string_view key, const PackedKey& packed);
+    int Replace(std::string_view key, const PackedKey& packed, std::unique_ptr<DisplayObject> object);
+    int Find(std::string_view key, const PackedKey& packed);
+    // Unlinks the object at the cursor and its key, packed as given, from
+    // the index.
+    void RemoveCurrent(const PackedKey& packed);
     // Appends an object whose key is not in the list.
-    void Append(std::string_view key, std::unique_ptr<DisplayObject> object);
+    void Append(std::string_view key, const PackedKey& packed, std::unique_ptr<DisplayObject> object);
 
     Objects objects_;
     // The last node, where Add appends, so that adding does not walk the list.

@@ -78,11 +78,13 @@ int ShellList::Fire(double x, double y, EnergyStore& shot, std::int32_t heading,
     std::unique_ptr<Shell> shell(new (std::nothrow) Shell(x, y, shot, heading, owner));
     if (shell == nullptr)
         return -1;
-    char name[24];
-    const auto [end, error] = std::to_chars(name, name + sizeof name, nextShellId_);
+    char text[24];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, nextShellId_);
     (void)error;
     ++nextShellId_;
-    return inFlight.Insert(std::move(shell), std::string_view(name, static_cast<std::size_t>(end - name)));
+    const std::string_view name(text, static_cast<std::size_t>(end - text));
+    shell->SetName(name);
+    return inFlight.Insert(std::move(shell), name);
 }
 
 bool ShellList::CollectHits(std::int32_t robotNumber, const BoundingBox& body)

@@ -5,6 +5,7 @@
 
 #include "base/cursor_list.h"
 #include "robot/energy.h"
+#include "world/key_index.h"
 
 namespace wyrmeld {
 
@@ -47,6 +48,10 @@ public:
     double Speed() const;
     const BoundingBox& Box() const { return box_; }
     const BoundingBox& PreviousBox() const { return previousBox_; }
+    // The key of the shell's figure in the effect list: SH and the name the
+    // shell flies under, given by ShellList::Fire (empty before).
+    const ShortKey& FigureKey() const { return figureKey_; }
+    void SetName(std::string_view name) { figureKey_ = ShortKey("SH", name); }
 
 private:
     BoundingBox::Corners SweptCornerValues() const;
@@ -58,11 +63,14 @@ private:
     std::int32_t owner_ = 0;
     double stepX_ = 0.0;
     double stepY_ = 0.0;
+    ShortKey figureKey_;
 };
 
 // The shells of the battle: those in flight, those that hit the robot tested
 // last, and the counter that names shells. The cursor of inFlight matters:
 // Fire inserts after it, and the requests that look shells up move it.
+// Shells enter inFlight only through Fire, so every shell's figure key
+// follows its entry name.
 class ShellList {
 public:
     // Entry name: the shell's id in decimal. The list owns the shells.

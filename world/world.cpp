@@ -24,40 +24,6 @@ namespace var = arena_variable;
 // Bearings convert radians with 180 / 3.14, as the programs expect.
 constexpr double kBearingFactor = 57.324840764331206;
 
-// A short key built on the stack: list lookups take it as a string_view, so
-// the tick paths format keys without allocating.
-class Key {
-public:
-    Key(std::string_view prefix, std::string_view suffix)
-    {
-        Append(prefix);
-        Append(suffix);
-    }
-    Key(std::string_view prefix, std::int64_t number)
-    {
-        Append(prefix);
-        const auto [end, error] = std::to_chars(text_ + length_, text_ + sizeof text_, number);
-        (void)error;
-        length_ = static_cast<std::size_t>(end - text_);
-    }
-    std::string_view View() const { return {text_, length_}; }
-
-private:
-    // A plain loop: the parts are a few characters, shorter than the call
-    // that memcpy of a variable length becomes.
-    void Append(std::string_view part)
-    {
-        for (const char c : part) {
-            if (length_ == sizeof text_)
-                return;
-            text_[length_++] = c;
-        }
-    }
-
-    char text_[48];
-    std::size_t length_ = 0;
-};
-
 // Whether name is a number in plain decimal, as std::to_chars writes it: an
 // optional minus, then digits without a leading zero (0 alone excepted), in
 // the int32 range.
@@ -169,7 +135,7 @@ void World::PrepareRobot(Tank& robot)
 
 void World::Enter(std::unique_ptr<Tank> robot)
 {
-    const Key name("", robot->Number());
+    const ShortKey name("", robot->Number());
     roster.Insert(std::move(robot), name.View());
 }
 
@@ -624,14 +590,14 @@ void World::UpdateRobots(DisplayList& robotList)
     do {
         Tank& robot = **roster.Data();
         robot.Tick();
-        const Key key("", robot.Number());
+        const ShortKey key("", robot.Number());
         DisplayObject* figure = nullptr;
-        if (robotList.Find(key.View()) == 1) {
+        if (robotList.Find(key) == 1) {
             figure = robotList.Current();
         } else {
             auto created = std::make_unique<TankFigure>();
             figure = created.get();
-            if (robotList.Add(key.View(), std::move(created)) != 1)
+            if (robotList.Add(key, std::move(created)) != 1)
                 figure = nullptr;
             if (figure != nullptr) {
                 figure->SetSize(robot.Body().Width(), robot.Body().Height());
@@ -660,20 +626,21 @@ void World::MoveShells(DisplayList& effectList)
         return;
     for (;;) {
         Shell& shell = **inFlight.Data();
-        const Key key("SH", inFlight.Name());
+        // The figure's key, SH and the shell's name, packed when it was fired.
+        const ShortKey& key = shell.FigureKey();
         DisplayObject* figure = nullptr;
-        if (effectList.Find(key.View()) == 1) {
+        if (effectList.Find(key) == 1) {
             figure = effectList.Current();
         } else {
             auto created = std::make_unique<ShellFigure>();
             created->SetAttribute(kShellColourAttribute, shell.Owner());
             figure = created.get();
-            if (effectList.Add(key.View(), std::move(created)) != 1)
+            if (effectList.Add(key, std::move(created)) != 1)
                 figure = nullptr;
         }
         shell.Move();
         if (!shell.IsInArena()) {
-            effectList.Remove(key.View());
+            effectList.Remove(key);
             if (inFlight.RemoveCurrentAndContinue() != 1)
                 return;
             continue;
@@ -701,13 +668,12 @@ void World::ApplyHits(DisplayList& effectList)
         if (shells.hits.First() == 1) {
             do {
                 const Shell& hit = **shells.hits.Data();
-                const Key key("SH", shells.hits.Name());
                 auto boom = std::make_unique<ShellBoom>();
                 boom->SetPosition(hit.X(), hit.Y());
                 // The blast is a whole eighth of the power, as the game has always drawn it.
                 boom->SetSize(hit.Power() / 8, hit.Power() / 8);  // NOLINT(bugprone-integer-division)
                 // The shell's figure gives way to its explosion, drawn over the rest.
-                effectList.Replace(key.View(), std::move(boom));
+                effectList.Replace(hit.FigureKey(), std::move(boom));
                 const std::int32_t push = hit.Power() / 10;
                 robot.Dash().AddPush(push * hit.StepX(), push * hit.StepY());
                 damage.Add(WrapMul(2, hit.Power()));
@@ -728,8 +694,7 @@ void World::ApplyHits(DisplayList& effectList)
         }
         auto boom = std::make_unique<TankBoom>();
         boom->SetPosition(robot.X(), robot.Y());
-        const Key key("TankBoom", robot.Number());
-        effectList.Add(key.View(), std::move(boom));
+        effectList.Add(ShortKey("TankBoom", robot.Number()), std::move(boom));
         destroyed.push_back({robot.Number(), robot.Damage(), robot.Battery().Level()});
         if (roster.RemoveCurrentAndContinue() != 1)
             return;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -64,6 +65,36 @@ TEST(KeyIndex, AgreesWithAMapThroughRandomTraffic)
         EXPECT_EQ(index.Size(), 0u);
         EXPECT_EQ(index.Find(*keys[0]), nullptr);
     }
+}
+
+// A short key is its text, packed as the index packs any text; a number is
+// written in decimal, the extremes of int64 included.
+TEST(ShortKey, HoldsItsTextAndItsPackedForm)
+{
+    struct Case {
+        ShortKey key;
+        std::string text;
+    };
+    const Case cases[] = {
+        {ShortKey(), ""},
+        {ShortKey("SH", "1042"), "SH1042"},
+        {ShortKey("", 3), "3"},
+        {ShortKey("TankBoom", 4), "TankBoom4"},
+        {ShortKey("SH", std::numeric_limits<std::int64_t>::min()), "SH-9223372036854775808"},
+        {ShortKey("TankBoom", std::numeric_limits<std::int64_t>::max()), "TankBoom9223372036854775807"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.key.View(), c.text);
+        const PackedKey expected = PackedKey::Of(c.text);
+        EXPECT_EQ(c.key.Packed().low, expected.low);
+        EXPECT_EQ(c.key.Packed().high, expected.high);
+        EXPECT_EQ(c.key.Packed().length, expected.length);
+        EXPECT_EQ(c.key.Packed().hash, expected.hash);
+    }
+    // Text past the capacity is cut.
+    const std::string longText(40, 'x');
+    EXPECT_EQ(ShortKey(longText, "tail").View(), longText.substr(0, ShortKey::kCapacity));
 }
 
 }  // namespace

@@ -172,6 +172,10 @@ TEST(ShellListTest, NumbersShellsAndInsertsAfterTheCursor)
     FireOne(shells, 0, 0, 0, 1);
     EXPECT_EQ(Names(shells.inFlight), (std::vector<std::string>{"0", "3", "1", "2"}));
     EXPECT_EQ(shells.inFlight.Name(), "3");
+    // Each shell carries the key of its figure in the effect list.
+    shells.inFlight.ForEach([](std::string_view name, const std::unique_ptr<Shell>& shell) {
+        EXPECT_EQ(shell->FigureKey().View(), "SH" + std::string(name));
+    });
     shells.RemoveAllInFlight();
     FireOne(shells, 0, 0, 0, 1);
     EXPECT_EQ(Names(shells.inFlight), (std::vector<std::string>{"4"}));
