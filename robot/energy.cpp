@@ -132,7 +132,7 @@ BoundingBox::Corners BoundingBox::CornerValues() const
 {
     const BoundedPoint low = LowCorner();
     const BoundedPoint high = HighCorner();
-    return {low.X(), high.X(), low.Y(), high.Y()};
+    return Corners::Of(low.X(), high.X(), low.Y(), high.Y());
 }
 
 int BoundingBox::Overlaps(const BoundingBox& other) const { return Overlaps(CornerValues(), other.CornerValues()); }
@@ -142,9 +142,16 @@ int BoundingBox::Overlaps(const Corners& box, const Corners& other)
     const double a = box.lowX, b = box.highX, c = box.lowY, d = box.highY;
     const double e = other.lowX, f = other.highX, g = other.lowY, h = other.highY;
 
-    // Most boxes tested lie apart: a few comparisons settle them.
-    if (CornersOutside(e, f, g, h, a, b, c, d) && CornersOutside(a, b, c, d, e, f, g, h))
+    // Most boxes tested lie apart: a few comparisons settle them. Boxes the
+    // right way round that lie apart along an axis have every corner of
+    // each outside the other, which is what CornersOutside finds the long
+    // way for any boxes.
+    if (box.ordered && other.ordered) {
+        if (b < e || f < a || d < g || h < c)
+            return 0;
+    } else if (CornersOutside(e, f, g, h, a, b, c, d) && CornersOutside(a, b, c, d, e, f, g, h)) {
         return 0;
+    }
 
     if (Contains(e, g, a, b, c, d) || Contains(f, g, a, b, c, d) || Contains(f, h, a, b, c, d) ||
         Contains(e, h, a, b, c, d))

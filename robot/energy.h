@@ -126,6 +126,16 @@ public:
         double highX = 0.0;
         double lowY = 0.0;
         double highY = 0.0;
+        // A promise that low <= high on both axes (so no value is NaN),
+        // which lets the overlap test settle boxes that lie apart in one
+        // comparison. False promises nothing.
+        bool ordered = false;
+
+        // The corners with the promise made where it holds.
+        static Corners Of(double lowX, double highX, double lowY, double highY)
+        {
+            return {lowX, highX, lowY, highY, lowX <= highX && lowY <= highY};
+        }
     };
     Corners CornerValues() const;
     // The same test as Overlaps on boxes given by their corners.

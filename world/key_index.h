@@ -182,7 +182,7 @@ private:
         return slot.packed.low == packed.low && slot.packed.high == packed.high;
     }
 
-    std::size_t Mask() const { return slots_.size() - 1; }
+    std::size_t Mask() const { return mask_; }
     std::size_t Home(std::uint64_t hash) const { return static_cast<std::size_t>(hash ^ (hash >> 29)) & Mask(); }
 
     void Place(const Slot& entry)
@@ -197,6 +197,7 @@ private:
     {
         std::vector<Slot> old(slots_.empty() ? kInitialCapacity : 2 * slots_.size());
         old.swap(slots_);
+        mask_ = slots_.size() - 1;
         for (const Slot& slot : old) {
             if (slot.position != nullptr)
                 Place(slot);
@@ -206,6 +207,8 @@ private:
     static constexpr std::size_t kInitialCapacity = 64;
 
     std::vector<Slot> slots_;
+    // The table's size less one (a power of two less one), kept beside it.
+    std::size_t mask_ = 0;
     std::size_t count_ = 0;
 };
 

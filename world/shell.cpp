@@ -54,7 +54,8 @@ BoundingBox::Corners Shell::SweptCornerValues() const
     const double centreY = lowY + dy * 0.5;
     const double width = std::fabs(dx);
     const double height = std::fabs(dy);
-    return {centreX - width * 0.5, centreX + width * 0.5, centreY - height * 0.5, centreY + height * 0.5};
+    return BoundingBox::Corners::Of(centreX - width * 0.5, centreX + width * 0.5, centreY - height * 0.5,
+                                    centreY + height * 0.5);
 }
 
 bool Shell::IsInArena() const

@@ -279,8 +279,13 @@ TEST(BoundingBoxTest, CornerOverlapAgreesWithThePlainCornerTestOnAnyValues)
     };
     int overlapping = 0;
     for (int round = 0; round < 200000; ++round) {
-        const BoundingBox::Corners box{pick(), pick(), pick(), pick()};
-        const BoundingBox::Corners other{pick(), pick(), pick(), pick()};
+        BoundingBox::Corners box{pick(), pick(), pick(), pick()};
+        BoundingBox::Corners other{pick(), pick(), pick(), pick()};
+        // The promise of order where it holds, now and then withheld.
+        if (round % 3 != 0)
+            box = BoundingBox::Corners::Of(box.lowX, box.highX, box.lowY, box.highY);
+        if (round % 5 != 0)
+            other = BoundingBox::Corners::Of(other.lowX, other.highX, other.lowY, other.highY);
         const int expected = PlainOverlaps(box, other);
         overlapping += expected;
         ASSERT_EQ(BoundingBox::Overlaps(box, other), expected)
