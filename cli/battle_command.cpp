@@ -260,6 +260,8 @@ int RunBattle(std::span<const std::string_view> args)
     TakeLoadReports();
     TerminalHooks hooks(options.quiet);
     BattleDriver driver(hooks);
+    // Trace lines are read by the terminal and by the record only.
+    driver.KeepMessages(!options.quiet || options.record.has_value());
     // The text is read from memory, so a battle file gives the parts its
     // file gave.
     const BattleOutcome outcome = FightBattle(

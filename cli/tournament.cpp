@@ -365,6 +365,8 @@ void RunJobs(std::span<const TournamentEntry> entries, const std::string& config
             ConfigurationCarry carry;
             const ConfigurationSource configuration{std::string(), &configurationText, &carry};
             auto driver = std::make_unique<BattleDriver>(hooks);
+            // Nobody reads the trace lines of a tournament battle.
+            driver->KeepMessages(false);
             BattleOutcome outcome =
                 FightBattle(*driver, configuration, programs, names, maxTicks, nullptr, UINT64_MAX, &stop);
             if (outcome.interrupted)

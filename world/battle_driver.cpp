@@ -264,10 +264,15 @@ void BattleDriver::FinishBattleEvent()
 
 void BattleDriver::TakeMessages()
 {
-    CursorList<std::string>& queue = world_.messages;
+    CursorList<TraceEntry>& queue = world_.messages;
+    TraceText buffer;
     while (queue.First() == 1) {
-        messages_.push_back(std::move(*queue.Data()));
+        // A line whose text cannot be made is not a message.
+        const std::string_view text = keepMessages_ ? queue.Data()->Format(buffer) : std::string_view();
         queue.RemoveCurrent();
+        if (text.empty())
+            continue;
+        messages_.emplace_back(text);
         hooks_.Message(messages_.back());
     }
 }

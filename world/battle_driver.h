@@ -172,6 +172,11 @@ public:
     BattleSnapshot Snapshot() const;
     void Restore(const BattleSnapshot& snapshot);
 
+    // Whether the events make the text of the trace lines for the report's
+    // messages and the Message hook (the default). A run that reads neither
+    // turns it off and saves the formatting; the lines are dropped.
+    void KeepMessages(bool keep) { keepMessages_ = keep; }
+
     BattleTimer Running() const { return running_; }
     int StartTicks() const { return startTicks_; }
     int LingerTicks() const { return lingerTicks_; }
@@ -225,6 +230,7 @@ private:
     std::int64_t eventsRun_ = 0;
     EventReport report_;
     std::vector<std::string> messages_;
+    bool keepMessages_ = true;
     // Where the destroyed robots of the current event begin.
     std::size_t destroyedBefore_ = 0;
     // An event being stepped: its round, and whether the robot at the

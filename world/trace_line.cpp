@@ -59,4 +59,10 @@ std::string_view FormatTraceLine(TraceText& buffer, std::int32_t robot, std::int
     return {text, static_cast<std::size_t>(at - text)};
 }
 
+std::string TraceEntry::Text() const
+{
+    TraceText buffer;
+    return std::string(Format(buffer));
+}
+
 }  // namespace wyrmeld

@@ -572,15 +572,11 @@ void World::AnswerAboutRobot(Tank& robot, std::int32_t code, double argument)
     }
 }
 
-// Request 400: the trace line, formatted by the C library (inf, -nan).
+// Request 400: the trace line, kept as raised; its text is made when read.
 void World::Trace(const Tank& robot, std::int32_t line, double value)
 {
-    TraceText buffer;
-    const std::string_view text = FormatTraceLine(buffer, robot.Number(), line, value);
-    if (text.empty())
-        return;
     messages.Last();
-    messages.Insert(std::string(text), "");
+    messages.Insert(TraceEntry{robot.Number(), line, value}, "");
 }
 
 void World::UpdateRobots(DisplayList& robotList)

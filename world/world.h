@@ -12,6 +12,7 @@
 #include "robot/configuration.h"
 #include "world/display_list.h"
 #include "world/shell.h"
+#include "world/trace_line.h"
 
 namespace wyrmeld {
 
@@ -86,8 +87,8 @@ public:
     // The number the next AddRobot hands out.
     std::int32_t nextNumber = 1;
     ShellList shells;
-    // Trace texts of request 400, oldest first, for the window to take.
-    CursorList<std::string> messages;
+    // Trace lines of request 400, oldest first, for the window to take.
+    CursorList<TraceEntry> messages;
     // The robots destroyed since the last Reset, in the order they left.
     std::vector<DestroyedRobot> destroyed;
     // Robots 1 to 4 at 0 to 3, since the last Reset; shells of other numbers

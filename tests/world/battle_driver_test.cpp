@@ -10,6 +10,7 @@
 #include "tests/world/recording_context.h"
 #include "tests/world/world_fixture.h"
 #include "world/battle_driver.h"
+#include "world/battle_record.h"
 
 namespace wyrmeld {
 namespace {
@@ -343,6 +344,39 @@ TEST(BattleDriverTest, AllSlotsEmptyRunsFiftyEventsAndTheFiftyFirstDoesNothing)
     EXPECT_EQ(battle.driver.EventsRun(), 50);
     EXPECT_EQ(battle.driver.Winner(), 0);
     EXPECT_EQ(battle.driver.DecidedAt(), 1);
+}
+
+// A run that reads no trace text turns it off: the battle is the same, only
+// the messages are gone from the reports and the hooks.
+TEST(BattleDriverTest, ABattleWithoutMessagesIsTheSameBattle)
+{
+    ProgramBuilder tracer;
+    tracer.Load(100.0).Request(301).Label("top").Load(1.0).Request(53).Trace(3).Load(45.0).Request(50).Jump("top");
+    const std::vector<RobotProgram> slots{Program(tracer), Program(tracer), Program(IdleProgram())};
+    Battle kept(slots);
+    Battle dropped(slots);
+    dropped.driver.KeepMessages(false);
+    std::size_t messages = 0;
+    for (int event = 0; event < 40; ++event) {
+        SCOPED_TRACE(event);
+        const EventReport& keptReport = kept.driver.RunNextEvent();
+        const EventReport& droppedReport = dropped.driver.RunNextEvent();
+        messages += keptReport.messages.size();
+        EXPECT_TRUE(droppedReport.messages.empty());
+        EXPECT_TRUE(dropped.driver.GetWorld().messages.IsEmpty());
+        std::vector<std::string> keptCalls = kept.hooks.Take();
+        std::erase_if(keptCalls, [](const std::string& call) { return call.starts_with("message "); });
+        EXPECT_EQ(dropped.hooks.Take(), keptCalls);
+        // The record shows the whole world; only its messages may differ.
+        EventReport withoutMessages = keptReport;
+        withoutMessages.messages = {};
+        std::string keptLine;
+        std::string droppedLine;
+        AppendRecordLine(keptLine, withoutMessages, kept.driver.GetWorld());
+        AppendRecordLine(droppedLine, droppedReport, dropped.driver.GetWorld());
+        EXPECT_EQ(droppedLine, keptLine);
+    }
+    EXPECT_GT(messages, 100u);
 }
 
 TEST(BattleDriverTest, ABattleEventRunsThePhasesInOrder)

@@ -258,7 +258,7 @@ TEST(RequestTest, TraceQueuesTheFormattedLine)
         StepPrograms(arena.world, 2);
         ASSERT_EQ(arena.world.messages.Size(), 1u);
         arena.world.messages.First();
-        EXPECT_EQ(*arena.world.messages.Data(), c.text);
+        EXPECT_EQ(arena.world.messages.Data()->Text(), c.text);
         EXPECT_EQ(arena.world.messages.Name(), "");
     }
 }
@@ -274,7 +274,7 @@ TEST(RequestTest, TraceOfZeroDividedByZeroPrintsMinusNan)
     StepPrograms(world, 5);
     EXPECT_EQ(Names(world.messages).size(), 1u);
     world.messages.First();
-    EXPECT_EQ(*world.messages.Data(), "ROBO( 3)  LINE(   7)  VALUE(    -nan)");
+    EXPECT_EQ(world.messages.Data()->Text(), "ROBO( 3)  LINE(   7)  VALUE(    -nan)");
 }
 
 TEST(RequestTest, TraceOfAHugeValueIsKeptWhole)
@@ -284,7 +284,7 @@ TEST(RequestTest, TraceOfAHugeValueIsKeptWhole)
     Arena arena(program);
     StepPrograms(arena.world, 2);
     arena.world.messages.First();
-    const std::string& text = *arena.world.messages.Data();
+    const std::string text = arena.world.messages.Data()->Text();
     EXPECT_EQ(text.substr(0, 29), "ROBO( 1)  LINE(  -3)  VALUE(-");
     EXPECT_EQ(text.size(), 29u + 309u + 7u + 1u);
     EXPECT_EQ(text.substr(text.size() - 8), ".000000)");
@@ -344,7 +344,7 @@ TEST(RequestTest, LookupsDuringAPassLeaveEveryRobotExactlyOneStep)
         }
     }
     std::vector<std::string> messages;
-    world.messages.ForEach([&](std::string_view, const std::string& text) { messages.push_back(text); });
+    world.messages.ForEach([&](std::string_view, const TraceEntry& entry) { messages.push_back(entry.Text()); });
     EXPECT_EQ(messages, expected);
     const ControlParts& control = robots[1]->Control();
     EXPECT_EQ(control.Variable(var::kRobotCount), 1.0);
