@@ -1,7 +1,8 @@
 // Drives one display list with a stream of operations read from the input
-// (add, remove, find, change the current figure, draw, purge, empty) and
-// checks it against a plain model: keys unique, order kept, the cursor never
-// on a figure that is gone, finished figures purged and only those.
+// (add, remove, replace, find, change the current figure, draw, step the
+// animations without drawing, purge, empty) and checks it against a plain
+// model: keys unique, order kept, the cursor never on a figure that is gone,
+// finished figures purged and only those.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -142,12 +143,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 1: {
+            const std::uint8_t choice = input.Byte();
             const std::string key = MakeKey(input.Byte());
             const auto entry = FindInModel(model, key);
-            const int result = list.Remove(key);
-            Check(result == (entry != model.end() ? 1 : -1), "Remove answers whether the key was there");
+            if (choice % 2 == 0) {
+                const int result = list.Remove(key);
+                Check(result == (entry != model.end() ? 1 : -1), "Remove answers whether the key was there");
+                if (entry != model.end())
+                    model.erase(entry);
+                break;
+            }
+            auto figure = MakeFigure(choice / 2);
+            const wyrmeld::DisplayObject* raw = figure.get();
+            Check(list.Replace(key, std::move(figure)) == 1, "Replace always takes the figure");
+            Check(list.Current() == raw, "Replace leaves the cursor on the new figure");
             if (entry != model.end())
                 model.erase(entry);
+            model.emplace_back(key, raw);
             break;
         }
         case 2: {
@@ -189,11 +201,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             current->SetAttribute(attribute, value);
             break;
         }
-        case 6:
-        case 7: {
+        case 6: {
             const int times = 1 + input.Byte() % 32;
             for (int time = 0; time < times; ++time)
                 list.DrawAll(context);
+            break;
+        }
+        case 7: {
+            // A picture nobody sees: the same steps of the animations.
+            const int times = 1 + input.Byte() % 32;
+            for (int time = 0; time < times; ++time)
+                list.AdvanceAll();
             break;
         }
         case 8: {
