@@ -317,14 +317,371 @@ void ControlParts::StepScan(Opcode opcode, ProgramRequest& request)
     }
 }
 
-void ControlParts::Step(ProgramRequest& request)
+void ControlParts::Step(ProgramRequest& request) { Run(1, request); }
+
+void ControlParts::StepReference(ProgramRequest& request)
 {
     request = ProgramRequest{};
+    StepChecked(request);
+}
+
+void ControlParts::StepUndecoded(ProgramRequest& request)
+{
     // One unsigned test for 0 <= value <= insideEnd_ - 4: a negative counter
     // reads as a huge offset.
     if (static_cast<std::uint32_t>(counter_.value) < insideOpcodes_ && StepInside(request))
         return;
     StepChecked(request);
+}
+
+// Reads the instruction at offset as StepInside would and records what it
+// does, with the counter's next values as offsets. The offset is one at
+// which StepInside can read an opcode.
+ControlParts::Decoded ControlParts::DecodeOffsets(std::int32_t offset)
+{
+    const std::uint8_t* const code = image_.data();
+    const auto word = [&](std::int32_t position) {
+        std::int32_t item;
+        std::memcpy(&item, code + position, sizeof item);
+        return item;
+    };
+    // After the opcode, as StepInside's at.
+    const std::int32_t at = offset + 4;
+    const auto fits = [&](std::int32_t bytes) { return bytes <= insideEnd_ - at; };
+    const auto valid = [&](std::int32_t target) { return target >= counter_.lower && target <= counter_.upper; };
+    const auto isVariable = [](std::int32_t kind) { return kind == static_cast<std::int32_t>(ValueKind::Variable); };
+    const std::int32_t opcode = word(offset);
+    Decoded decoded;
+    decoded.next = at;
+    decoded.action = Action::Goto;
+    Decoded checked;
+    checked.action = Action::Checked;
+    if (static_cast<std::uint32_t>(opcode) > static_cast<std::uint32_t>(Opcode::Pop)) {
+        if (opcode == static_cast<std::int32_t>(Opcode::Trace)) {
+            if (!fits(4))
+                return checked;
+            decoded.action = Action::Trace;
+            decoded.word[0] = word(at);
+            decoded.next = at + 4;
+        } else if (IsRequestWithArgument(opcode)) {
+            decoded.action = Action::RequestWithArgument;
+            decoded.word[0] = opcode;
+        } else if (IsRequestWithoutArgument(opcode)) {
+            decoded.action = Action::RequestWithoutArgument;
+            decoded.word[0] = opcode;
+        }
+        return decoded;
+    }
+    switch (static_cast<Opcode>(opcode)) {
+    case Opcode::Jump: {
+        if (!fits(4))
+            return checked;
+        // A jump to an invalid target stays on its target word.
+        const std::int32_t target = word(at);
+        decoded.next = valid(target) ? target : at;
+        return decoded;
+    }
+    case Opcode::JumpIfZero: {
+        if (!fits(4))
+            return checked;
+        const std::int32_t target = word(at);
+        decoded.action = Action::JumpIfZero;
+        decoded.word[0] = valid(target) ? target : at;
+        decoded.next = at + 4;
+        return decoded;
+    }
+    case Opcode::ShellScanFirst:
+        decoded.action = Action::ShellScanFirst;
+        return decoded;
+    case Opcode::RobotScanFirst:
+        decoded.action = Action::RobotScanFirst;
+        return decoded;
+    case Opcode::ShellScanItem:
+    case Opcode::ShellScanNext:
+    case Opcode::RobotScanItem:
+    case Opcode::RobotScanNext:
+        decoded.action = Action::Scan;
+        decoded.op = static_cast<std::uint8_t>(opcode);
+        return decoded;
+    case Opcode::Store:
+        if (!fits(4))
+            return checked;
+        decoded.action = Action::Store;
+        decoded.word[0] = variables_.Reserve(word(at));
+        decoded.next = at + 4;
+        return decoded;
+    case Opcode::Apply: {
+        if (!fits(8) || !fits(4 + (isVariable(word(at + 4)) ? 8 : 12)))
+            return checked;
+        const std::int32_t op = word(at);
+        const bool variable = isVariable(word(at + 4));
+        decoded.next = at + (variable ? 12 : 16);
+        decoded.step = variable ? 4 : 8;
+        // An operator without an operation leaves the accumulator as it is:
+        // only the counter moves.
+        if (op < static_cast<std::int32_t>(Operator::Add) || op > static_cast<std::int32_t>(Operator::Or) ||
+            op == static_cast<std::int32_t>(Operator::OpenGroup) ||
+            op == static_cast<std::int32_t>(Operator::CloseGroup))
+            return decoded;
+        decoded.op = static_cast<std::uint8_t>(op);
+        // The three commonest operators get actions of their own.
+        const auto pick = [&](Action add, Action subtract, Action multiply, Action other) {
+            switch (static_cast<Operator>(op)) {
+            case Operator::Add:
+                return add;
+            case Operator::Subtract:
+                return subtract;
+            case Operator::Multiply:
+                return multiply;
+            default:
+                return other;
+            }
+        };
+        if (variable) {
+            decoded.action =
+                pick(Action::AddVariable, Action::SubtractVariable, Action::MultiplyVariable, Action::ApplyVariable);
+            decoded.word[0] = variables_.Reserve(word(at + 8));
+            return decoded;
+        }
+        decoded.action =
+            pick(Action::AddConstant, Action::SubtractConstant, Action::MultiplyConstant, Action::ApplyConstant);
+        std::memcpy(&decoded.constant, code + at + 8, sizeof decoded.constant);
+        return decoded;
+    }
+    case Opcode::Load:
+        if (!fits(4) || !fits(isVariable(word(at)) ? 8 : 12))
+            return checked;
+        if (isVariable(word(at))) {
+            decoded.action = Action::LoadVariable;
+            decoded.word[0] = variables_.Reserve(word(at + 4));
+            decoded.next = at + 8;
+            return decoded;
+        }
+        decoded.action = Action::LoadConstant;
+        std::memcpy(&decoded.constant, code + at + 4, sizeof decoded.constant);
+        decoded.next = at + 12;
+        decoded.step = 8;
+        return decoded;
+    case Opcode::Push:
+        if (!fits(8))
+            return checked;
+        decoded.action = Action::Push;
+        decoded.word[0] = word(at);
+        decoded.word[1] = word(at + 4);
+        decoded.next = at + 8;
+        return decoded;
+    case Opcode::Pop:
+        decoded.action = Action::Pop;
+        return decoded;
+    default:
+        // Every other word up to Pop is a no-operation.
+        return decoded;
+    }
+}
+
+// Runs until a request is raised or the budget is spent. Most steps are
+// decoded ones; the others (offsets without an entry, instructions that run
+// past the readable end, scans) take one step each outside.
+int ControlParts::Run(int budget, ProgramRequest& request)
+{
+    request = ProgramRequest{};
+    int taken = 0;
+    while (true) {
+        taken = RunDecoded(taken, budget, request);
+        if (taken >= budget || request.code != 0)
+            return taken;
+        StepOutside(request);
+        ++taken;
+        if (taken >= budget || request.code != 0)
+            return taken;
+        // A call frame of code 0 hands over its argument without a request;
+        // the next step starts from a reset request again.
+        request.argument = 0.0;
+    }
+}
+
+// The step of an offset that RunDecoded leaves: one without an entry, one
+// decoded for the checked path, or a scan instruction.
+void ControlParts::StepOutside(ProgramRequest& request)
+{
+    const std::uint32_t index = std::rotr(static_cast<std::uint32_t>(counter_.value), 2);
+    if (index >= decoded_.size()) {
+        StepUndecoded(request);
+        return;
+    }
+    const Decoded& decoded = decoded_[index];
+    if (decoded.action != Action::Scan) {
+        StepChecked(request);
+        return;
+    }
+    // As StepInside: the counter on the target word, the opcode its last item.
+    counter_.value = decoded.next;
+    counter_.step = 4;
+    StepScan(static_cast<Opcode>(decoded.op), request);
+}
+
+// The entry for offset. The decoded path goes from entry to entry without
+// looking at the counter again, so an instruction after which the counter
+// could stand outside the table is left to the checked path as a whole.
+ControlParts::Decoded ControlParts::Decode(std::int32_t offset)
+{
+    Decoded decoded = DecodeOffsets(offset);
+    if (decoded.action == Action::Checked || decoded.action == Action::Scan)
+        return decoded;
+    const auto toIndex = [&](std::int32_t& target) {
+        const std::uint32_t index = std::rotr(static_cast<std::uint32_t>(target), 2);
+        if (index >= decoded_.size())
+            return false;
+        target = static_cast<std::int32_t>(index);
+        return true;
+    };
+    Decoded checked;
+    checked.action = Action::Checked;
+    if (!toIndex(decoded.next))
+        return checked;
+    if (decoded.action == Action::JumpIfZero && !toIndex(decoded.word[0]))
+        return checked;
+    return decoded;
+}
+
+// Decoded steps from the counter on, until the budget is spent, a step
+// raises a request, or the next step is not a decoded one (the counter then
+// stands on it, not yet taken); returns the steps taken, counting on from
+// taken. The accumulator lives in a local meanwhile, and the counter is the
+// entry the run stands on. Each action does what StepInside does for the
+// same bytes, which Decode read as StepInside reads them, and each entry's
+// step is the counter's last item size after it, so the machine after a
+// decoded step is the machine after a plain one.
+int ControlParts::RunDecoded(int taken, int budget, ProgramRequest& request)
+{
+    Decoded* const table = decoded_.data();
+    const std::uint32_t start = std::rotr(static_cast<std::uint32_t>(counter_.value), 2);
+    if (taken >= budget || start >= decoded_.size())
+        return taken;
+    double accumulator = accumulator_;
+    Decoded* decoded = &table[start];
+    // The counter's last item size, known only once the run ends.
+    int step = -1;
+    int remaining = budget - taken;
+    while (true) {
+    dispatch:
+        switch (decoded->action) {
+        case Action::Undecoded:
+            *decoded = Decode(static_cast<std::int32_t>(decoded - table) * 4);
+            goto dispatch;
+        case Action::Checked:
+        case Action::Scan:
+            goto leave;
+        case Action::Goto:
+            break;
+        case Action::JumpIfZero:
+            if (ToInt32(accumulator) == 0) {
+                const bool last = --remaining == 0;
+                step = decoded->step;
+                decoded = &table[decoded->word[0]];
+                if (last)
+                    goto leave;
+                continue;
+            }
+            break;
+        case Action::ShellScanFirst:
+            shellEntries_.First();
+            break;
+        case Action::RobotScanFirst:
+            robotEntries_.First();
+            break;
+        case Action::Store:
+            variables_.SetAt(decoded->word[0], accumulator);
+            break;
+        case Action::LoadConstant:
+            accumulator = decoded->constant;
+            break;
+        case Action::LoadVariable:
+            accumulator = variables_.GetAt(decoded->word[0]);
+            break;
+        // The same operations as ApplyOperation's cases of these operators.
+        case Action::AddConstant:
+            accumulator = accumulator + decoded->constant;
+            break;
+        case Action::SubtractConstant:
+            accumulator = accumulator - decoded->constant;
+            break;
+        case Action::MultiplyConstant:
+            accumulator = accumulator * decoded->constant;
+            break;
+        case Action::ApplyConstant:
+            accumulator = ApplyOperation(decoded->op, accumulator, decoded->constant);
+            break;
+        case Action::AddVariable:
+            accumulator = accumulator + variables_.GetAt(decoded->word[0]);
+            break;
+        case Action::SubtractVariable:
+            accumulator = accumulator - variables_.GetAt(decoded->word[0]);
+            break;
+        case Action::MultiplyVariable:
+            accumulator = accumulator * variables_.GetAt(decoded->word[0]);
+            break;
+        case Action::ApplyVariable:
+            accumulator = ApplyOperation(decoded->op, accumulator, variables_.GetAt(decoded->word[0]));
+            break;
+        case Action::Push:
+            // A push onto a full stack is ignored once its operands are read.
+            if (depth_ < kMaxDepth) {
+                stack_[depth_++] = {accumulator, decoded->word[0], decoded->word[1]};
+                accumulator = 0.0;
+            }
+            break;
+        case Action::Pop: {
+            // A pop on an empty stack does nothing.
+            if (depth_ == 0)
+                break;
+            const Frame frame = stack_[--depth_];
+            if (frame.kind != kCallFrame) {
+                accumulator = PopOperation(frame.op, frame.value, accumulator);
+                break;
+            }
+            // A call carries only its argument, whatever its request code.
+            // Code 0 raises nothing: its argument stays in the request only
+            // when it is the run's last step, as after a single Step.
+            if (frame.op == 0) {
+                if (remaining == 1)
+                    request.argument = accumulator;
+                break;
+            }
+            request.code = frame.op;
+            request.argument = accumulator;
+            goto raised;
+        }
+        case Action::Trace:
+            request.code = static_cast<std::int32_t>(Opcode::Trace);
+            request.line = decoded->word[0];
+            request.argument = accumulator;
+            goto raised;
+        case Action::RequestWithArgument:
+            request.code = decoded->word[0];
+            request.argument = accumulator;
+            goto raised;
+        case Action::RequestWithoutArgument:
+            request.code = decoded->word[0];
+            goto raised;
+        }
+        if (--remaining == 0)
+            goto last;
+        decoded = &table[decoded->next];
+        continue;
+    raised:
+        --remaining;
+    last:
+        step = decoded->step;
+        decoded = &table[decoded->next];
+        goto leave;
+    }
+leave:
+    accumulator_ = accumulator;
+    counter_.value = static_cast<std::int32_t>(decoded - table) * 4;
+    if (step >= 0)
+        counter_.step = step;
+    return budget - remaining;
 }
 
 // Every operand read checked: the step near or past the end of the image.
@@ -346,20 +703,14 @@ void ControlParts::StepChecked(ProgramRequest& request)
     case Opcode::ShellScanFirst:
         shellEntries_.First();
         return;
-    case Opcode::ShellScanItem:
-        ScanItem(shellEntries_, request, static_cast<std::int32_t>(RequestCode::ShellDetails));
-        return;
-    case Opcode::ShellScanNext:
-        ScanNext(shellEntries_);
-        return;
     case Opcode::RobotScanFirst:
         robotEntries_.First();
         return;
+    case Opcode::ShellScanItem:
+    case Opcode::ShellScanNext:
     case Opcode::RobotScanItem:
-        ScanItem(robotEntries_, request, static_cast<std::int32_t>(RequestCode::RobotDetails));
-        return;
     case Opcode::RobotScanNext:
-        ScanNext(robotEntries_);
+        StepScan(static_cast<Opcode>(opcode), request);
         return;
     case Opcode::Store:
         variables_.Set(ReadWord(), accumulator_);
@@ -489,6 +840,16 @@ int ControlParts::TakeImage(std::vector<std::uint8_t>& image)
     const std::int64_t usable = std::min<std::int64_t>(static_cast<std::int64_t>(image_.size()), INT32_MAX - 32);
     insideEnd_ = std::endian::native == std::endian::little ? static_cast<std::int32_t>(usable) : 0;
     insideOpcodes_ = insideEnd_ >= 4 ? static_cast<std::uint32_t>(insideEnd_ - 3) : 0;
+    // Without room for the table the image steps by the plain reads, as a
+    // large one does.
+    decoded_.clear();
+    if (image_.size() <= kLargestDecodedImage) {
+        try {
+            decoded_.assign((insideOpcodes_ + 3) / 4, Decoded{});
+        } catch (const std::bad_alloc&) {
+            decoded_.clear();
+        }
+    }
     if (counter_.upper >= 0 && counter_.lower <= 0)
         counter_.value = 0;
     return 1;
@@ -507,6 +868,9 @@ void ControlParts::CopyFrom(const ControlParts& other)
     depth_ = other.depth_;
     insideEnd_ = other.insideEnd_;
     insideOpcodes_ = other.insideOpcodes_;
+    // The decoded entries name variables by entry index, which the copied
+    // table shares.
+    decoded_ = other.decoded_;
     accumulator_ = other.accumulator_;
 }
 

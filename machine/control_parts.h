@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -93,6 +94,15 @@ public:
 
     // Executes exactly one instruction and fills the request (code 0: none).
     void Step(ProgramRequest& request);
+    // Executes instructions until one raises a request or budget of them
+    // are done, and returns how many it executed (0 for a budget below 1).
+    // The machine and the request end exactly as after that many Steps: a
+    // step that raises nothing touches nothing outside the machine, so the
+    // caller loses nothing by answering only the last one.
+    int Run(int budget, ProgramRequest& request);
+    // One step by the reference path, every operand read checked and nothing
+    // cached: what Step and Run must match, step for step (tests compare them).
+    void StepReference(ProgramRequest& request);
 
     // Number -1 writes the accumulator; any other number writes that variable.
     void SetVariable(std::int32_t number, std::int32_t value);
@@ -115,7 +125,64 @@ public:
     const CursorList<std::string>& ShellEntries() const { return shellEntries_; }
     const CursorList<std::string>& RobotEntries() const { return robotEntries_; }
 
+    // Images up to this size get decoded instructions: a table of one 16-byte
+    // entry per four bytes of image, so a huge hostile image cannot make it
+    // grow without bound. Larger images step by the plain reads.
+    static constexpr std::size_t kLargestDecodedImage = std::size_t{1} << 20;
+
 private:
+    // What the decoded path does for an instruction, worked out from its
+    // bytes once, on its first execution. Every image byte it depends on is
+    // fixed once loaded, and so are the counter's bounds, which decide where
+    // a jump goes; only the accumulator, the stack, the variables and the
+    // scan lists change between executions, and those are read as it runs.
+    enum class Action : std::uint8_t {
+        Undecoded,               // not executed yet
+        Checked,                 // left to the checked path (the instruction runs past the readable end)
+        Goto,                    // go to next (jumps, no-operations, Apply without an operation)
+        JumpIfZero,              // go to word[0] if ToInt32(acc) == 0, else to next
+        ShellScanFirst,          // shell cursor to its first entry
+        RobotScanFirst,          // robot cursor to its first entry
+        Scan,                    // the scan instruction op, its target word at offset next
+        Store,                   // variable entry word[0] := acc
+        LoadConstant,            // acc := constant
+        LoadVariable,            // acc := variable entry word[0]
+        AddConstant,             // acc := acc + constant
+        SubtractConstant,        // acc := acc - constant
+        MultiplyConstant,        // acc := acc * constant
+        ApplyConstant,           // acc := acc (op) constant, the other operators
+        AddVariable,             // acc := acc + variable entry word[0]
+        SubtractVariable,        // acc := acc - variable entry word[0]
+        MultiplyVariable,        // acc := acc * variable entry word[0]
+        ApplyVariable,           // acc := acc (op) variable entry word[0], the other operators
+        Push,                    // push {acc, word[0], word[1]}
+        Pop,                     // pop a frame
+        Trace,                   // raise Trace, line word[0]
+        RequestWithArgument,     // raise request word[0] with acc
+        RequestWithoutArgument,  // raise request word[0]
+    };
+    // Each action ends with the counter on the entry next (JumpIfZero, when
+    // taken: word[0]), with step as its last item size; only Scan keeps next
+    // as an offset, for the checked path.
+    struct Decoded {
+        std::int32_t next = 0;  // the entry after the step (JumpIfZero: not taken)
+        Action action = Action::Undecoded;
+        std::uint8_t step = 4;  // the counter's last item size after the step
+        std::uint8_t op = 0;    // Apply's operator, Scan's opcode
+        union {
+            double constant;
+            std::int32_t word[2];
+        };
+        Decoded() : word{0, 0} {}
+    };
+    static_assert(sizeof(Decoded) == 16);
+
+    Decoded DecodeOffsets(std::int32_t offset);
+    [[gnu::noinline]] Decoded Decode(std::int32_t offset);
+    [[gnu::noinline]] int RunDecoded(int taken, int budget, ProgramRequest& request);
+    [[gnu::noinline]] void StepOutside(ProgramRequest& request);
+    // The step of an offset without a decoded entry, with the request reset.
+    void StepUndecoded(ProgramRequest& request);
     bool StepInside(ProgramRequest& request);
     void StepScan(Opcode opcode, ProgramRequest& request);
     // Kept out of line so that the plain path's step stays small.
@@ -142,6 +209,10 @@ private:
     std::int32_t insideEnd_ = 0;
     // The offsets at which StepInside can read an opcode: 0 to insideEnd_ - 4.
     std::uint32_t insideOpcodes_ = 0;
+    // The decoded instructions by offset / 4, for the offsets that are a
+    // multiple of 4 and at which StepInside can read an opcode; empty for an
+    // image larger than kLargestDecodedImage.
+    std::vector<Decoded> decoded_;
     double accumulator_ = 0.0;
 };
 

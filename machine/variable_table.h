@@ -8,30 +8,59 @@
 namespace wyrmeld {
 
 // A program's numbered variables: a map from a 32-bit variable number to a
-// double. Open addressing with linear probing in a power-of-two table that
-// is at most half full, so a lookup touches one or two slots; reading or
-// writing a variable that exists never allocates. A variable that was never
-// written reads as 0.0. Variables are never removed.
+// double. A variable that was never written reads as 0.0. Variables are
+// never removed.
+//
+// The values live in a dense array of entries, one per number the table has
+// seen; an open-addressing hash (linear probing, a power-of-two table at
+// most half full, so a lookup touches one or two slots) maps a number to its
+// entry. Since nothing is ever removed, an entry's index stays valid for the
+// table's whole life: the machine's decoded instructions keep the index and
+// reach the value without hashing. An entry can be reserved before its
+// variable is written; it then reads 0.0 and is not yet part of the table
+// (Contains, Size and ForEach do not see it) until its first write.
 class VariableTable {
 public:
     // The variable's value, or 0.0 when it was never written.
     double Get(std::int32_t number) const
     {
-        const Slot* slot = Find(number);
-        return slot != nullptr ? slot->value : 0.0;
+        const std::int32_t index = Find(number);
+        return index >= 0 ? entries_[static_cast<std::size_t>(index)].value : 0.0;
     }
 
     // Whether the variable has been written.
-    bool Contains(std::int32_t number) const { return Find(number) != nullptr; }
+    bool Contains(std::int32_t number) const
+    {
+        const std::int32_t index = Find(number);
+        return index >= 0 && entries_[static_cast<std::size_t>(index)].written;
+    }
 
     // Writes the variable, creating it when it does not exist yet.
     void Set(std::int32_t number, double value)
     {
-        if (Slot* slot = Find(number)) {
-            slot->value = value;
-            return;
-        }
-        Create(number, value);
+        std::int32_t index = Find(number);
+        if (index < 0)
+            index = Add(number);
+        SetAt(index, value);
+    }
+
+    // The index of the number's entry, reserving one when there is none.
+    // Reserving creates no variable: only a write does.
+    std::int32_t Reserve(std::int32_t number)
+    {
+        const std::int32_t index = Find(number);
+        return index >= 0 ? index : Add(number);
+    }
+
+    // Reading and writing through an index from Reserve: the same as Get and
+    // Set of its number.
+    double GetAt(std::int32_t index) const { return entries_[static_cast<std::size_t>(index)].value; }
+    void SetAt(std::int32_t index, double value)
+    {
+        Entry& entry = entries_[static_cast<std::size_t>(index)];
+        entry.value = value;
+        if (!entry.written) [[unlikely]]
+            Create(index);
     }
 
     std::size_t Size() const { return order_.size(); }
@@ -40,27 +69,42 @@ public:
     template <typename Visit>
     void ForEach(Visit&& visit) const
     {
-        for (std::int32_t number : order_)
-            visit(number, Get(number));
+        for (std::int32_t index : order_) {
+            const Entry& entry = entries_[static_cast<std::size_t>(index)];
+            visit(entry.number, entry.value);
+        }
     }
 
 private:
-    // Out of line: a variable is created once and then read and written many
-    // times, and the step's code stays small without it.
-    [[gnu::noinline]] void Create(std::int32_t number, double value)
-    {
-        if (2 * (order_.size() + 1) > slots_.size())
-            Grow();
-        Slot& slot = slots_[Probe(number)];
-        slot = {number, true, value};
-        order_.push_back(number);
-    }
+    struct Entry {
+        double value = 0.0;
+        std::int32_t number = 0;
+        bool written = false;
+    };
 
+    // A hash slot: the number and its entry's index plus one (0: free).
     struct Slot {
         std::int32_t number = 0;
-        bool used = false;
-        double value = 0.0;
+        std::int32_t entry = 0;
     };
+
+    // Out of line: a variable is created once and then read and written many
+    // times, and the step's code stays small without it.
+    [[gnu::noinline]] void Create(std::int32_t index)
+    {
+        entries_[static_cast<std::size_t>(index)].written = true;
+        order_.push_back(index);
+    }
+
+    [[gnu::noinline]] std::int32_t Add(std::int32_t number)
+    {
+        if (2 * (entries_.size() + 1) > slots_.size())
+            Grow();
+        const auto index = static_cast<std::int32_t>(entries_.size());
+        entries_.push_back({0.0, number, false});
+        slots_[Probe(number)] = {number, index + 1};
+        return index;
+    }
 
     // Fibonacci hashing spreads consecutive numbers (0, 1, 2 ... and the
     // arena's 10000 ... 10201) over the whole table.
@@ -75,20 +119,18 @@ private:
     {
         const std::size_t mask = slots_.size() - 1;
         std::size_t index = Home(number);
-        while (slots_[index].used && slots_[index].number != number)
+        while (slots_[index].entry != 0 && slots_[index].number != number)
             index = (index + 1) & mask;
         return index;
     }
 
-    const Slot* Find(std::int32_t number) const
+    // The number's entry index, or -1 when it has none.
+    std::int32_t Find(std::int32_t number) const
     {
         if (slots_.empty())
-            return nullptr;
-        const Slot& slot = slots_[Probe(number)];
-        return slot.used ? &slot : nullptr;
+            return -1;
+        return slots_[Probe(number)].entry - 1;
     }
-
-    Slot* Find(std::int32_t number) { return const_cast<Slot*>(static_cast<const VariableTable*>(this)->Find(number)); }
 
     void Grow()
     {
@@ -97,7 +139,7 @@ private:
         old.swap(slots_);
         shift_ = 32 - std::countr_zero(capacity);
         for (const Slot& slot : old) {
-            if (slot.used)
+            if (slot.entry != 0)
                 slots_[Probe(slot.number)] = slot;
         }
     }
@@ -105,6 +147,8 @@ private:
     static constexpr std::size_t kInitialCapacity = 32;
 
     std::vector<Slot> slots_;
+    std::vector<Entry> entries_;
+    // Indices of the written entries, in the order of their first write.
     std::vector<std::int32_t> order_;
     int shift_ = 32;
 };
