@@ -244,8 +244,7 @@ void BattleDriver::StartupEvent()
 // The battle tick, its phases in their fixed order.
 void BattleDriver::BattleEvent()
 {
-    for (int pass = 0; pass < kProgramStepsPerBattleEvent; ++pass)
-        world_.StepPrograms();
+    world_.StepProgramRounds(kProgramStepsPerBattleEvent);
     FinishBattleEvent();
 }
 

@@ -1,6 +1,7 @@
 #include "world/world.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -252,12 +253,70 @@ void World::StepPrograms()
     } while (roster.Next() == 1);
 }
 
+// Rounds of StepPrograms with the same effect, the programs run in longer
+// stretches: each robot's machine runs ahead to its next request, since a
+// step that raises none touches nothing but the robot's own machine, and no
+// answer changes another robot's machine or the roster. The requests are
+// answered in the order round by round stepping raises them (by round, then
+// by place in the roster), each with the roster's cursor on its robot, and
+// the cursor ends on the last robot, as after StepPrograms.
+void World::StepProgramRounds(int rounds)
+{
+    struct Runner {
+        Tank* robot = nullptr;
+        CursorList<std::unique_ptr<Tank>>::Position position = nullptr;
+        int round = 0;  // the round of the request waiting for its answer; past rounds: none
+        ProgramRequest request;
+    };
+    constexpr std::size_t kMostRunners = 8;
+    if (roster.Size() > kMostRunners) {
+        for (int round = 0; round < rounds; ++round)
+            StepPrograms();
+        return;
+    }
+    if (rounds <= 0 || roster.First() != 1)
+        return;
+    std::array<Runner, kMostRunners> runners;
+    std::size_t count = 0;
+    // Runs the robot's machine through the rounds after `after`, up to its next request.
+    const auto runAfter = [&](Runner& runner, int after) {
+        const int taken = runner.robot->Control().Run(rounds - after, runner.request);
+        runner.round = runner.request.code != 0 ? after + taken : rounds + 1;
+    };
+    do {
+        Runner& runner = runners[count++];
+        runner.robot = roster.Data()->get();
+        runner.position = roster.CurrentPosition();
+        runAfter(runner, 0);
+    } while (roster.Next() == 1);
+    const auto last = roster.CurrentPosition();
+    while (true) {
+        Runner* next = nullptr;
+        for (std::size_t index = 0; index < count; ++index) {
+            Runner& runner = runners[index];
+            if (runner.round <= rounds && (next == nullptr || runner.round < next->round))
+                next = &runner;
+        }
+        if (next == nullptr)
+            break;
+        roster.MoveTo(next->position);
+        AnswerRequest(*next->robot, next->request);
+        runAfter(*next, next->round);
+    }
+    roster.MoveTo(last);
+}
+
 void World::StepProgram(Tank& robot, ProgramRequest& request)
 {
     robot.Control().Step(request);
     // Most steps raise no request; code 0 would be answered with nothing anyway.
     if (request.code == 0)
         return;
+    AnswerRequest(robot, request);
+}
+
+void World::AnswerRequest(Tank& robot, const ProgramRequest& request)
+{
     const std::int64_t shellIdBefore = shells.NextShellId();
     const double result = HandleRequest(robot, request);
     NoteRequest(robot, request, shellIdBefore, result);

@@ -125,6 +125,9 @@ public:
     // One program step for every robot in roster order, each request
     // answered at once.
     void StepPrograms();
+    // StepPrograms rounds times over, by the same steps and answers in the
+    // same order; the programs run in longer stretches (a battle event).
+    void StepProgramRounds(int rounds);
     // The same round one robot at a time, for debuggers: the robot to step
     // first in a new round, or next in the current one (nullptr when the
     // round is over). The roster's cursor marks the robot that stepped last,
@@ -156,6 +159,8 @@ private:
     // their answer variable holds afterwards (the count, "FOUND"), so that
     // NoteRequest need not look it up again; the others return 0.
     double HandleRequest(Tank& robot, const ProgramRequest& request);
+    // A raised request's answer, and its note in the robot's last request.
+    void AnswerRequest(Tank& robot, const ProgramRequest& request);
     void NoteRequest(const Tank& robot, const ProgramRequest& request, std::int64_t shellIdBefore, double result);
     double AnswerShellDetails(Tank& robot, const ProgramRequest& request);
     double AnswerRobotDetails(Tank& robot, std::string_view name);
