@@ -399,10 +399,20 @@ ControlParts::Decoded ControlParts::DecodeOffsets(std::int32_t offset)
     case Opcode::ShellScanItem:
     case Opcode::ShellScanNext:
     case Opcode::RobotScanItem:
-    case Opcode::RobotScanNext:
-        decoded.action = Action::Scan;
-        decoded.op = static_cast<std::uint8_t>(opcode);
+    case Opcode::RobotScanNext: {
+        // Their target word is read as a jump's is: taken to a valid
+        // target or left on the target word, not taken past it.
+        if (!fits(4))
+            return checked;
+        const std::int32_t target = word(at);
+        decoded.action = opcode == static_cast<std::int32_t>(Opcode::ShellScanItem)   ? Action::ShellScanItem
+                         : opcode == static_cast<std::int32_t>(Opcode::ShellScanNext) ? Action::ShellScanNext
+                         : opcode == static_cast<std::int32_t>(Opcode::RobotScanItem) ? Action::RobotScanItem
+                                                                                      : Action::RobotScanNext;
+        decoded.word[0] = valid(target) ? target : at;
+        decoded.next = at + 4;
         return decoded;
+    }
     case Opcode::Store:
         if (!fits(4))
             return checked;
@@ -500,24 +510,15 @@ int ControlParts::Run(int budget, ProgramRequest& request)
     }
 }
 
-// The step of an offset that RunDecoded leaves: one without an entry, one
-// decoded for the checked path, or a scan instruction.
+// The step of an offset that RunDecoded leaves: one without an entry, or
+// one decoded for the checked path.
 void ControlParts::StepOutside(ProgramRequest& request)
 {
-    const std::uint32_t index = std::rotr(static_cast<std::uint32_t>(counter_.value), 2);
-    if (index >= decoded_.size()) {
+    if (std::rotr(static_cast<std::uint32_t>(counter_.value), 2) >= decoded_.size()) {
         StepUndecoded(request);
         return;
     }
-    const Decoded& decoded = decoded_[index];
-    if (decoded.action != Action::Scan) {
-        StepChecked(request);
-        return;
-    }
-    // As StepInside: the counter on the target word, the opcode its last item.
-    counter_.value = decoded.next;
-    counter_.step = 4;
-    StepScan(static_cast<Opcode>(decoded.op), request);
+    StepChecked(request);
 }
 
 // The entry for offset. The decoded path goes from entry to entry without
@@ -526,7 +527,7 @@ void ControlParts::StepOutside(ProgramRequest& request)
 ControlParts::Decoded ControlParts::Decode(std::int32_t offset)
 {
     Decoded decoded = DecodeOffsets(offset);
-    if (decoded.action == Action::Checked || decoded.action == Action::Scan)
+    if (decoded.action == Action::Checked)
         return decoded;
     const auto toIndex = [&](std::int32_t& target) {
         const std::uint32_t index = std::rotr(static_cast<std::uint32_t>(target), 2);
@@ -539,7 +540,10 @@ ControlParts::Decoded ControlParts::Decode(std::int32_t offset)
     checked.action = Action::Checked;
     if (!toIndex(decoded.next))
         return checked;
-    if (decoded.action == Action::JumpIfZero && !toIndex(decoded.word[0]))
+    const bool jumps = decoded.action == Action::JumpIfZero || decoded.action == Action::ShellScanItem ||
+                       decoded.action == Action::ShellScanNext || decoded.action == Action::RobotScanItem ||
+                       decoded.action == Action::RobotScanNext;
+    if (jumps && !toIndex(decoded.word[0]))
         return checked;
     return decoded;
 }
@@ -570,19 +574,35 @@ int ControlParts::RunDecoded(int taken, int budget, ProgramRequest& request)
             *decoded = Decode(static_cast<std::int32_t>(decoded - table) * 4);
             goto dispatch;
         case Action::Checked:
-        case Action::Scan:
             goto leave;
         case Action::Goto:
             break;
         case Action::JumpIfZero:
-            if (ToInt32(accumulator) == 0) {
-                const bool last = --remaining == 0;
-                step = decoded->step;
-                decoded = &table[decoded->word[0]];
-                if (last)
-                    goto leave;
-                continue;
-            }
+            if (ToInt32(accumulator) == 0)
+                goto taken;
+            break;
+        // An entry under the cursor raises the request and goes on; no entry jumps.
+        case Action::ShellScanItem:
+            if (shellEntries_.IsEmpty())
+                goto taken;
+            request.code = static_cast<std::int32_t>(RequestCode::ShellDetails);
+            request.name = shellEntries_.Name();
+            request.flag = 1;
+            goto raised;
+        case Action::RobotScanItem:
+            if (robotEntries_.IsEmpty())
+                goto taken;
+            request.code = static_cast<std::int32_t>(RequestCode::RobotDetails);
+            request.name = robotEntries_.Name();
+            goto raised;
+        // Moving to the next entry jumps back into the loop; at the last entry the loop ends.
+        case Action::ShellScanNext:
+            if (shellEntries_.Next() == 1)
+                goto taken;
+            break;
+        case Action::RobotScanNext:
+            if (robotEntries_.Next() == 1)
+                goto taken;
             break;
         case Action::ShellScanFirst:
             shellEntries_.First();
@@ -675,6 +695,14 @@ int ControlParts::RunDecoded(int taken, int budget, ProgramRequest& request)
         step = decoded->step;
         decoded = &table[decoded->next];
         goto leave;
+    taken:
+        // A jump taken: on to the entry word[0].
+        if (--remaining == 0) {
+            step = decoded->step;
+            decoded = &table[decoded->word[0]];
+            goto leave;
+        }
+        decoded = &table[decoded->word[0]];
     }
 leave:
     accumulator_ = accumulator;

@@ -143,7 +143,10 @@ private:
         JumpIfZero,              // go to word[0] if ToInt32(acc) == 0, else to next
         ShellScanFirst,          // shell cursor to its first entry
         RobotScanFirst,          // robot cursor to its first entry
-        Scan,                    // the scan instruction op, its target word at offset next
+        ShellScanItem,           // an entry: raise ShellDetails, go to next; none: go to word[0]
+        ShellScanNext,           // the cursor moved: go to word[0]; else to next
+        RobotScanItem,           // as ShellScanItem, raising RobotDetails
+        RobotScanNext,           // as ShellScanNext
         Store,                   // variable entry word[0] := acc
         LoadConstant,            // acc := constant
         LoadVariable,            // acc := variable entry word[0]
@@ -161,14 +164,13 @@ private:
         RequestWithArgument,     // raise request word[0] with acc
         RequestWithoutArgument,  // raise request word[0]
     };
-    // Each action ends with the counter on the entry next (JumpIfZero, when
-    // taken: word[0]), with step as its last item size; only Scan keeps next
-    // as an offset, for the checked path.
+    // Each action ends with the counter on the entry next (a jump taken:
+    // on the entry word[0]), with step as its last item size.
     struct Decoded {
-        std::int32_t next = 0;  // the entry after the step (JumpIfZero: not taken)
+        std::int32_t next = 0;  // the entry after the step (a jump: not taken)
         Action action = Action::Undecoded;
         std::uint8_t step = 4;  // the counter's last item size after the step
-        std::uint8_t op = 0;    // Apply's operator, Scan's opcode
+        std::uint8_t op = 0;    // ApplyConstant's and ApplyVariable's operator
         union {
             double constant;
             std::int32_t word[2];
