@@ -8,6 +8,7 @@
 #include "machine/instructions.h"
 #include "tests/support/directories.h"
 #include "tests/world/world_fixture.h"
+#include "world/trace_line.h"
 #include "world/world.h"
 
 namespace wyrmeld {
@@ -128,10 +129,10 @@ TEST(WorldTest, ResetEmptiesTheWorldAndShellIdsGoOn)
     EXPECT_EQ(AddProgram(world, IdleProgram())->Number(), 1);
 }
 
-std::vector<std::string> Texts(const CursorList<std::string>& list)
+std::vector<std::string> Texts(const CursorList<TraceEntry>& list)
 {
     std::vector<std::string> texts;
-    list.ForEach([&](std::string_view, const std::string& text) { texts.push_back(text); });
+    list.ForEach([&](std::string_view, const TraceEntry& entry) { texts.push_back(entry.Text()); });
     return texts;
 }
 
