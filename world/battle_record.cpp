@@ -143,6 +143,24 @@ public:
         }
         at_ = WriteShortestDouble(at_, value);
     }
+    // The same text as Double, copied from kept when its bits are the same,
+    // else written and kept. There is room for a whole kept text: every
+    // number reserves kNumberTextRoom.
+    void Double(double value, KeptNumber& kept)
+    {
+        static_assert(sizeof kept.text == kNumberTextRoom);
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        if (kept.length != 0 && kept.bits == bits) {
+            std::memcpy(at_, kept.text.data(), kept.text.size());
+            at_ += kept.length;
+            return;
+        }
+        char* const start = at_;
+        Double(value);
+        kept.bits = bits;
+        kept.length = static_cast<std::size_t>(at_ - start);
+        std::memcpy(kept.text.data(), start, kept.text.size());
+    }
     void String(std::string_view text) { at_ = WriteJsonString(at_, text); }
     // Ends a list: the closing bracket takes the place of the comma after
     // its last element, or follows the opening one of an empty list.
@@ -173,14 +191,21 @@ void WritePart(LineWriter& out, const Parts& part, const EnergyBuffer& buffer)
 // Fifteen numbers and about 150 characters of keys.
 constexpr std::size_t kRobotRoom = 15 * kNumberTextRoom + 256;
 
-void WriteRobot(LineWriter& out, const Tank& robot)
+// kept, when there is one, holds the robot's last x and y texts.
+void WriteRobot(LineWriter& out, const Tank& robot, std::array<KeptNumber, 2>* kept)
 {
     out.Text("{\"n\":");
     out.Int(robot.Number());
     out.Text(",\"x\":");
-    out.Double(robot.X());
-    out.Text(",\"y\":");
-    out.Double(robot.Y());
+    if (kept != nullptr) {
+        out.Double(robot.X(), (*kept)[0]);
+        out.Text(",\"y\":");
+        out.Double(robot.Y(), (*kept)[1]);
+    } else {
+        out.Double(robot.X());
+        out.Text(",\"y\":");
+        out.Double(robot.Y());
+    }
     out.Text(",\"dir\":");
     out.Int(robot.Direction());
     out.Text(",\"speed\":");
@@ -223,8 +248,10 @@ void WriteShell(LineWriter& out, std::string_view id, const Shell& shell)
     out.Text("},");
 }
 
-// Writes the whole line of one event after what the writer holds.
-void WriteRecordLine(LineWriter& out, const EventReport& report, const World& world)
+// Writes the whole line of one event after what the writer holds; with
+// positions, the robots' x and y texts are kept there by robot number.
+void WriteRecordLine(LineWriter& out, const EventReport& report, const World& world,
+                     std::array<std::array<KeptNumber, 2>, 4>* positions)
 {
     // The event's own fields and the keys of the lists, all but the numbers.
     out.Reserve(2 * kNumberTextRoom + 128);
@@ -242,7 +269,9 @@ void WriteRecordLine(LineWriter& out, const EventReport& report, const World& wo
     out.Text(",\"robots\":[");
     world.roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {
         out.Reserve(kRobotRoom);
-        WriteRobot(out, *robot);
+        const std::int32_t number = robot->Number();
+        const bool kept = positions != nullptr && number >= 1 && number <= 4;
+        WriteRobot(out, *robot, kept ? &(*positions)[static_cast<std::size_t>(number - 1)] : nullptr);
     });
     out.Reserve(16);
     out.Close(']');
@@ -301,14 +330,14 @@ void AppendJsonString(std::string& out, std::string_view text)
 void AppendRecordLine(std::string& out, const EventReport& report, const World& world)
 {
     LineWriter writer(out, out.size());
-    WriteRecordLine(writer, report, world);
+    WriteRecordLine(writer, report, world, nullptr);
     out.resize(writer.Used());
 }
 
 std::string_view RecordLineWriter::Write(const EventReport& report, const World& world)
 {
     LineWriter writer(buffer_, 0);
-    WriteRecordLine(writer, report, world);
+    WriteRecordLine(writer, report, world, &positions_);
     return std::string_view(buffer_.data(), writer.Used());
 }
 

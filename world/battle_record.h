@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +26,15 @@ namespace wyrmeld {
 // value that is not finite (which the rules never produce) is written null.
 void AppendRecordLine(std::string& out, const EventReport& report, const World& world);
 
+// The text of a double kept with its bits: the same bits always give the
+// same text, so a robot that stands still writes its position again without
+// formatting it. Empty while length is 0.
+struct KeptNumber {
+    std::uint64_t bits = 0;
+    std::size_t length = 0;
+    std::array<char, 32> text{};
+};
+
 // Writes the record lines of a battle one event after another into a buffer
 // it keeps, so that a long record is written without allocating per event.
 class RecordLineWriter {
@@ -33,6 +44,8 @@ public:
 
 private:
     std::string buffer_;
+    // The last x and y written for each robot number from 1 to 4.
+    std::array<std::array<KeptNumber, 2>, 4> positions_{};
 };
 
 // Small JSON writing pieces shared with the tool's result output.
