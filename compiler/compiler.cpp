@@ -11,6 +11,7 @@
 #include "base/integer.h"
 #include "compiler/line_reader.h"
 #include "compiler/operators.h"
+#include "compiler/upper_case.h"
 #include "machine/instructions.h"
 
 namespace wyrmeld {
@@ -20,13 +21,6 @@ constexpr std::string_view kCommentMark = "#";
 constexpr char kLabelMark = '*';
 constexpr char kFunctionMark = '@';
 constexpr char kVariableMark = '#';
-
-// Only the ASCII letters change: every other byte stays as it is.
-void UpperCase(std::string& text)
-{
-    for (char& character : text)
-        character = ToUpper(character);
-}
 
 // A decimal integer with an optional sign at the start of text, taken modulo
 // 2^32 as a signed value; nothing when no digit follows the sign.
@@ -114,7 +108,7 @@ void Compiler::ReadDictionary(LineReader& reader)
     // A line with a word but no number takes the number of the line above.
     std::int32_t number = 0;
     while (reader.Next(line, kDictionaryLineLength)) {
-        UpperCase(line);
+        UpperCaseAscii(line);
         const auto wordStart = std::find_if_not(line.begin(), line.end(), IsSpace);
         if (wordStart == line.end())
             continue;
@@ -293,7 +287,7 @@ Compiler::Result Compiler::CompileLine(std::string& line)
         lastStatementWord_ = {};
         return Result::Success;
     }
-    UpperCase(line);
+    UpperCaseAscii(line);
     if (line.front() == kCommentMark.front())
         return Result::Success;
 
@@ -313,11 +307,18 @@ Compiler::Result Compiler::CompileLine(std::string& line)
 
     // The argument is taken from the line itself: past the blanks, the
     // statement word (up to a blank, "(" or a tab) and the blanks after it.
-    std::size_t position = 0;
-    while (position < line.size() && IsBlank(line[position]))
-        ++position;
-    while (position < line.size() && !IsBlank(line[position]) && line[position] != '(')
-        ++position;
+    // When only blanks stand before the statement word, that word is the one
+    // skipped, and its end is known already.
+    const auto wordStart = static_cast<std::size_t>(word.data() - line.data());
+    std::size_t position = wordStart + word.size();
+    if (std::any_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(wordStart),
+                    [](char character) { return character == '('; })) {
+        position = 0;
+        while (position < line.size() && IsBlank(line[position]))
+            ++position;
+        while (position < line.size() && !IsBlank(line[position]) && line[position] != '(')
+            ++position;
+    }
     while (position < line.size() && IsBlank(line[position]))
         ++position;
     const std::string_view argument = std::string_view(line).substr(position);
@@ -369,6 +370,10 @@ void Compiler::Report(std::int32_t line, std::string_view message, std::string_v
     diagnostics_.Append("");
     records_.push_back(Diagnostic{line, message, std::string(note)});
 }
+
+// Kept out of line, so that the word stores around it stay small enough to
+// be inlined.
+void Compiler::GrowOutput() { output_.resize(std::max<std::size_t>(4096, 2 * output_.size())); }
 
 const CommandEntry* Compiler::FindCommand(std::string_view word) const { return commands_.Find(kStatementWord, word); }
 

@@ -181,6 +181,7 @@ private:
 
     template <std::size_t kCount>
     void EmitBytes(std::uint64_t bits);
+    void GrowOutput();
     void Emit(std::int32_t word);
     void EmitConstant(double value);
     void EmitOperand(std::int32_t kind, std::string_view word, double number);
@@ -231,14 +232,14 @@ private:
 // ends. A word then costs a room test and a store, not a vector append per
 // byte. A counting pass only counts.
 template <std::size_t kCount>
-inline void Compiler::EmitBytes(std::uint64_t bits)
+[[gnu::always_inline]] inline void Compiler::EmitBytes(std::uint64_t bits)
 {
     if (!keepBytes_) {
         outputSize_ += kCount;
         return;
     }
     if (output_.size() - outputSize_ < kCount)
-        output_.resize(std::max<std::size_t>(4096, 2 * output_.size()));
+        GrowOutput();
     // Little-endian, as the program format stores words and constants.
     std::uint8_t* const bytes = output_.data() + outputSize_;
     for (std::size_t index = 0; index < kCount; ++index)
@@ -246,7 +247,7 @@ inline void Compiler::EmitBytes(std::uint64_t bits)
     outputSize_ += kCount;
 }
 
-inline void Compiler::Emit(std::int32_t word)
+[[gnu::always_inline]] inline void Compiler::Emit(std::int32_t word)
 {
     EmitBytes<4>(static_cast<std::uint32_t>(word));
     address_ = WrapAdd(address_, 4);

@@ -157,7 +157,9 @@ void Compiler::CompileOperand(ExpressionWalk& walk, std::string_view word, std::
         Emit(Code(Opcode::Load));
         walk.holding = true;
     }
-    EmitOperand(TokenKind(word), word, NumberValue(word));
+    // A variable's operand has no value to read.
+    const std::int32_t kind = TokenKind(word);
+    EmitOperand(kind, word, kind == kNumberToken ? NumberValue(word) : 0.0);
 }
 
 // operator word: the operator before a word, then the word itself (a number,

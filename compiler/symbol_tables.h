@@ -41,67 +41,70 @@ std::uint64_t NameHash(std::string_view name);
 // name. Lookups go through an index of first occurrences instead of a linear
 // walk, which gives the same answers without the quadratic cost on sources
 // with many names. The index is open addressing over a power-of-two array
-// of slots, each holding an entry's position and its name's hash, so that a
+// of slots, each holding an entry's address and its name's hash, so that a
 // probe compares names only when the hashes agree; a name is entered only
 // when no equal name is there, which keeps the first occurrence. Entries
-// live in a deque, which never moves them.
+// live in a deque, which never moves them, so the addresses stay good.
 template <typename Entry>
 class FirstMatchTable {
 public:
+    FirstMatchTable() = default;
+    // A copy indexes its own entries; a move keeps the entries where they are.
+    FirstMatchTable(const FirstMatchTable& other) : entries_(other.entries_) { Reindex(); }
+    FirstMatchTable& operator=(const FirstMatchTable& other)
+    {
+        if (this != &other) {
+            entries_ = other.entries_;
+            Reindex();
+        }
+        return *this;
+    }
+    FirstMatchTable(FirstMatchTable&&) = default;
+    FirstMatchTable& operator=(FirstMatchTable&&) = default;
+
     Entry& Append(Entry entry)
     {
         Entry& stored = entries_.emplace_back(std::move(entry));
-        Index(entries_.size() - 1);
+        Index(stored);
         return stored;
     }
-    const Entry* Find(std::string_view name) const
-    {
-        const std::size_t position = Lookup(name, NameHash(name));
-        return position == kAbsent ? nullptr : &entries_[position];
-    }
-    Entry* Find(std::string_view name)
-    {
-        const std::size_t position = Lookup(name, NameHash(name));
-        return position == kAbsent ? nullptr : &entries_[position];
-    }
+    const Entry* Find(std::string_view name) const { return Lookup(name, NameHash(name)); }
+    Entry* Find(std::string_view name) { return Lookup(name, NameHash(name)); }
     std::size_t Size() const { return entries_.size(); }
     const Entry& operator[](std::size_t index) const { return entries_[index]; }
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
 
 private:
-    static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
-
     struct Slot {
         std::uint64_t hash = 0;
-        std::size_t position = kAbsent;  // of the entry in entries_; kAbsent for a free slot
+        Entry* entry = nullptr;  // nullptr: a free slot
     };
 
-    std::size_t Lookup(std::string_view name, std::uint64_t hash) const
+    Entry* Lookup(std::string_view name, std::uint64_t hash) const
     {
         if (slots_.empty())
-            return kAbsent;
+            return nullptr;
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
-            if (slot.position == kAbsent)
-                return kAbsent;
-            if (slot.hash == hash && entries_[slot.position].name == name)
-                return slot.position;
+            if (slot.entry == nullptr)
+                return nullptr;
+            if (slot.hash == hash && slot.entry->name == name)
+                return slot.entry;
         }
     }
 
-    // Enters the entry at position unless an older one has its name.
-    void Index(std::size_t position)
+    // Enters the entry unless an older one has its name.
+    void Index(Entry& entry)
     {
-        const std::string_view name = entries_[position].name;
-        const std::uint64_t hash = NameHash(name);
-        if (Lookup(name, hash) != kAbsent)
+        const std::uint64_t hash = NameHash(entry.name);
+        if (Lookup(entry.name, hash) != nullptr)
             return;
         // At most half the slots in use keeps the chains short.
         if (2 * (used_ + 1) > slots_.size())
             Grow();
-        Place(Slot{hash, position});
+        Place(Slot{hash, &entry});
         ++used_;
     }
 
@@ -109,7 +112,7 @@ private:
     {
         const std::size_t mask = slots_.size() - 1;
         std::size_t at = static_cast<std::size_t>(entered.hash) & mask;
-        while (slots_[at].position != kAbsent)
+        while (slots_[at].entry != nullptr)
             at = (at + 1) & mask;
         slots_[at] = entered;
     }
@@ -119,9 +122,17 @@ private:
         std::vector<Slot> old(slots_.empty() ? 32 : 2 * slots_.size());
         old.swap(slots_);
         for (const Slot& slot : old) {
-            if (slot.position != kAbsent)
+            if (slot.entry != nullptr)
                 Place(slot);
         }
+    }
+
+    void Reindex()
+    {
+        slots_.clear();
+        used_ = 0;
+        for (Entry& entry : entries_)
+            Index(entry);
     }
 
     std::deque<Entry> entries_;

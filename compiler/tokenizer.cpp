@@ -13,7 +13,10 @@ Tokenizer::Tokenizer(std::string_view delimiters, std::string_view skipCharacter
 
 void Tokenizer::SetText(std::string_view text)
 {
-    text_.assign(text);
+    if (text_.size() < text.size())
+        text_.resize(text.size());
+    text.copy(text_.data(), text.size());
+    textSize_ = text.size();
     Cut();
 }
 
@@ -49,6 +52,7 @@ Tokenizer::Piece& Tokenizer::NewPiece(char delimiter, bool hasDelimiter, std::si
     piece.length = 0;
     piece.delimiter = delimiter;
     piece.hasDelimiter = hasDelimiter;
+    piece.joined = false;
     return piece;
 }
 
@@ -57,13 +61,12 @@ void Tokenizer::Cut()
     count_ = 0;
     current_ = 0;
     const char* const text = text_.data();
-    const std::size_t size = text_.size();
-    // The words are never longer than the text; the buffer keeps its storage
-    // from cut to cut.
+    const std::size_t size = textSize_;
+    // Joined words are never longer than the text; the buffer keeps its
+    // storage from cut to cut.
     if (words_.size() < size)
         words_.resize(size);
-    char* const words = words_.data();
-    std::size_t written = 0;
+    std::size_t joinedEnd = 0;
     std::size_t i = 0;
     // A text that begins with a delimiter has no piece before it.
     Piece* piece =
@@ -72,7 +75,7 @@ void Tokenizer::Cut()
         const char character = text[i];
         const unsigned char kind = classes_[static_cast<unsigned char>(character)];
         if (kind == kDelimiter) {
-            piece = &NewPiece(character, true, written);
+            piece = &NewPiece(character, true, i + 1);
             ++i;
             continue;
         }
@@ -84,10 +87,23 @@ void Tokenizer::Cut()
         std::size_t end = i + 1;
         while (end < size && classes_[static_cast<unsigned char>(text[end])] == kWordCharacter)
             ++end;
-        std::copy(text + i, text + end, words + written);
-        written += end - i;
         // Not null: a text that starts with a delimiter made its piece in the first round.
-        piece->length += end - i;  // NOLINT(clang-analyzer-core.NullDereference)
+        Piece& current = *piece;  // NOLINT(clang-analyzer-core.NullDereference)
+        if (current.length == 0) {
+            // The word's first run: it stays where it is.
+            current.start = i;
+        } else {
+            // A later run: the word so far moves to words_ (once), the run after it.
+            if (!current.joined) {
+                std::copy(text + current.start, text + current.start + current.length, words_.data() + joinedEnd);
+                current.start = joinedEnd;
+                current.joined = true;
+                joinedEnd += current.length;
+            }
+            std::copy(text + i, text + end, words_.data() + joinedEnd);
+            joinedEnd += end - i;
+        }
+        current.length += end - i;
         i = end;
     }
 }

@@ -34,7 +34,7 @@ public:
     std::string_view Token() const
     {
         const Piece& piece = tokens_[current_];
-        return {words_.data() + piece.start, piece.length};
+        return {(piece.joined ? words_.data() : text_.data()) + piece.start, piece.length};
     }
     std::string_view Delimiter() const;
     bool HasDelimiter() const { return tokens_[current_].hasDelimiter; }
@@ -47,13 +47,15 @@ public:
     void MoveTo(std::size_t index);
 
 private:
-    // A word is held as its place in words_, where Cut writes each word's
-    // characters one after the other without the skipped ones.
+    // A word is held as its place in the text when its characters stand
+    // together there (most words); a word cut apart by skipped characters is
+    // joined in words_.
     struct Piece {
         std::size_t start = 0;
         std::size_t length = 0;
         char delimiter = '\0';
         bool hasDelimiter = false;
+        bool joined = false;  // the word lies in words_, not in text_
     };
 
     // What each byte is to Cut: a delimiter (it wins when a byte is both), a
@@ -65,7 +67,9 @@ private:
     // The next piece to fill, its word starting at start.
     Piece& NewPiece(char delimiter, bool hasDelimiter, std::size_t start);
 
+    // The text's characters are text_[0, textSize_); the buffer only grows.
     std::string text_;
+    std::size_t textSize_ = 0;
     std::string words_;
     std::string delimiters_;
     std::string skipCharacters_;

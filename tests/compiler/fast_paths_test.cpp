@@ -1,5 +1,6 @@
 // The compiler's shortcuts against the plain ways they stand in for, over
-// generated input: the short-number reader against the full decimal reader,
+// generated input: upper case eight bytes at a time against ToUpper on each
+// byte, the short-number reader against the full decimal reader,
 // the statement word against a cut by the general tokenizer, the counting
 // first pass against two plain passes, and the name index against a linear
 // search for the first equal name.
@@ -17,6 +18,7 @@
 #include "compiler/operators.h"
 #include "compiler/symbol_tables.h"
 #include "compiler/tokenizer.h"
+#include "compiler/upper_case.h"
 #include "tests/compiler/test_support.h"
 
 namespace wyrmeld {
@@ -32,6 +34,33 @@ std::string RandomText(std::mt19937& random, std::string_view alphabet, std::siz
     for (char& character : text)
         character = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
     return text;
+}
+
+TEST(UpperCase, EightBytesAtATimeChangeWhatToUpperChanges)
+{
+    // Every byte value at every place of a word, and texts of every length
+    // up to a few words (the bytes after the last whole word go one by one).
+    std::vector<std::string> texts;
+    for (int value = 0; value < 256; ++value) {
+        for (std::size_t place = 0; place < 9; ++place) {
+            std::string text(9, 'a');
+            text[place] = static_cast<char>(value);
+            texts.push_back(text);
+        }
+    }
+    std::mt19937 random(13);
+    std::string every;
+    for (int value = 0; value < 256; ++value)
+        every += static_cast<char>(value);
+    for (int i = 0; i < 2000; ++i)
+        texts.push_back(RandomText(random, every, 40));
+    for (std::string text : texts) {
+        std::string expected = text;
+        for (char& character : expected)
+            character = ToUpper(character);
+        UpperCaseAscii(text);
+        EXPECT_EQ(text, expected);
+    }
 }
 
 TEST(NumberWords, ShortDecimalsReadAsTheFullReaderReadsThem)

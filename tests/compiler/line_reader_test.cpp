@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,53 @@ TEST(LineReader, SplitsAlikeFromMemoryAndFromAFile)
         LineReader fromFile(file);
         EXPECT_EQ(ReadAll(fromFile, test.maxLength), test.lines);
         std::fclose(file);
+    }
+}
+
+// The rules of the header, one byte at a time: the plain reading the
+// reader's block-wise search must agree with.
+std::vector<std::string> ReadByteByByte(const std::string& text, std::size_t maxLength)
+{
+    std::vector<std::string> lines;
+    std::size_t position = 0;
+    auto skipLineEnd = [&] {
+        if (position < text.size() && text[position] == '\n') {
+            ++position;
+            return true;
+        }
+        if (position + 1 < text.size() && text[position] == '\r' && text[position + 1] == '\n') {
+            position += 2;
+            return true;
+        }
+        return false;
+    };
+    while (position < text.size()) {
+        std::string line;
+        bool ended = false;
+        while (line.size() < maxLength && position < text.size()) {
+            if ((ended = skipLineEnd()))
+                break;
+            line += text[position++];
+        }
+        if (!ended)
+            skipLineEnd();
+        lines.push_back(line.substr(0, line.find('\0')));
+    }
+    return lines;
+}
+
+TEST(LineReader, GeneratedTextsSplitAsByteByByteReading)
+{
+    const std::string alphabet = std::string("\n\n\r\rAB\xe9") + '\0';
+    std::mt19937 random(17);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(std::uniform_int_distribution<std::size_t>(0, 40)(random), ' ');
+        for (char& character : text)
+            character = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+        const std::size_t maxLength = std::uniform_int_distribution<std::size_t>(1, 8)(random);
+        SCOPED_TRACE(testing::Message() << "pieces of " << maxLength << ": " << testing::PrintToString(text));
+        LineReader reader(text);
+        EXPECT_EQ(ReadAll(reader, maxLength), ReadByteByByte(text, maxLength));
     }
 }
 
