@@ -188,46 +188,22 @@ Tank* World::FindRobotNamed(std::string_view name)
     return FindRobot(number);
 }
 
-World::PairFigures* World::FiguresOf(const Tank& robot, const Tank& other)
+double World::RobotBearing(const Tank& robot, const Tank& other)
 {
     const std::uint32_t from = static_cast<std::uint32_t>(robot.Number()) - 1u;
     const std::uint32_t to = static_cast<std::uint32_t>(other.Number()) - 1u;
     if (from >= 4u || to >= 4u)
-        return nullptr;
-    PairFigures& figures = pairFigures_[from * 4u + to];
+        return Bearing(robot.X(), robot.Y(), other.X(), other.Y());
+    RememberedBearing& figures = bearings_[from * 4u + to];
     const std::array<std::uint64_t, 4> coordinates{
         std::bit_cast<std::uint64_t>(robot.X()), std::bit_cast<std::uint64_t>(robot.Y()),
         std::bit_cast<std::uint64_t>(other.X()), std::bit_cast<std::uint64_t>(other.Y())};
-    if (coordinates != figures.coordinates) {
-        figures.coordinates = coordinates;
-        figures.hasDistance = false;
-        figures.hasBearing = false;
-    }
-    return &figures;
-}
-
-double World::RobotDistance(const Tank& robot, const Tank& other)
-{
-    PairFigures* figures = FiguresOf(robot, other);
-    if (figures == nullptr)
-        return Distance(robot.X(), robot.Y(), other.X(), other.Y());
-    if (!figures->hasDistance) {
-        figures->distance = Distance(robot.X(), robot.Y(), other.X(), other.Y());
-        figures->hasDistance = true;
-    }
-    return figures->distance;
-}
-
-double World::RobotBearing(const Tank& robot, const Tank& other)
-{
-    PairFigures* figures = FiguresOf(robot, other);
-    if (figures == nullptr)
-        return Bearing(robot.X(), robot.Y(), other.X(), other.Y());
-    if (!figures->hasBearing) {
-        figures->bearing = Bearing(robot.X(), robot.Y(), other.X(), other.Y());
-        figures->hasBearing = true;
-    }
-    return figures->bearing;
+    if (figures.hasBearing && coordinates == figures.coordinates)
+        return figures.bearing;
+    figures.coordinates = coordinates;
+    figures.bearing = Bearing(robot.X(), robot.Y(), other.X(), other.Y());
+    figures.hasBearing = true;
+    return figures.bearing;
 }
 
 Tank* World::FindRobot(std::int32_t number)
@@ -528,7 +504,7 @@ double World::AnswerRobotDetails(Tank& robot, std::string_view name)
     control.SetVariable(var::kRobotSpeed, other->Speed());
     control.SetVariable(var::kRobotNumber, other->Number());
     control.SetVariable(var::kRobotDamage, other->Damage());
-    control.SetVariable(var::kRobotDistance, RobotDistance(robot, *other));
+    control.SetVariable(var::kRobotDistance, Distance(robot.X(), robot.Y(), other->X(), other->Y()));
     control.SetVariable(var::kRobotBearing, RobotBearing(robot, *other));
     control.SetVariable(var::kDetailResult, 1);
     return 1.0;
@@ -584,7 +560,7 @@ double World::ScanRobots(Tank& robot, double range)
         if (&other == &robot)
             return;
         // The distance has no side effect, so range 0 need not work it out.
-        if (range != 0.0 && !(RobotDistance(robot, other) <= range))
+        if (range != 0.0 && !(Distance(robot.X(), robot.Y(), other.X(), other.Y()) <= range))
             return;
         control.AddRobotEntry(other.Number());
         count = WrapAdd(count, 1);
@@ -618,7 +594,7 @@ void World::AnswerAboutRobot(Tank& robot, std::int32_t code, double argument)
         control.SetVariable(var::kAccumulator, other->Direction());
         return;
     case RequestCode::RobotDistance:
-        control.SetVariable(var::kAccumulator, RobotDistance(robot, *other));
+        control.SetVariable(var::kAccumulator, Distance(robot.X(), robot.Y(), other->X(), other->Y()));
         return;
     case RequestCode::RobotBearing:
         control.SetVariable(var::kAccumulator, RobotBearing(robot, *other));

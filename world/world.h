@@ -152,8 +152,7 @@ private:
     void Enter(std::unique_ptr<Tank> robot);
     // Roster lookup by entry name that leaves the cursor where it was.
     Tank* FindRobotNamed(std::string_view name);
-    // Distance and Bearing from robot to other, remembered until either moves.
-    double RobotDistance(const Tank& robot, const Tank& other);
+    // Bearing from robot to other, remembered until either moves.
     double RobotBearing(const Tank& robot, const Tank& other);
     // Answers the request. The scans and the detail requests return what
     // their answer variable holds afterwards (the count, "FOUND"), so that
@@ -173,21 +172,18 @@ private:
     void ApplyHits(DisplayList& effectList);
     ShotTally* TallyOf(std::int32_t number);
 
-    // The distance and bearing between two robots, for robots 1 to 4. Robots
-    // only move between the program rounds, so the programs ask the same
-    // question many times with the same positions. An entry is keyed by the
-    // exact bits of the four coordinates: the same doubles in give the same
-    // doubles out, so a remembered figure is the one a new computation would
-    // give, and no entry ever has to be dropped.
-    struct PairFigures {
+    // The bearing between two robots, for robots 1 to 4: its arc tangent is
+    // the dearest figure of a request, and robots that stand still (or only
+    // turn) are asked about again and again with the same positions. An
+    // entry is keyed by the exact bits of the four coordinates: the same
+    // doubles in give the same double out, so a remembered bearing is the
+    // one a new computation would give, and no entry ever has to be dropped.
+    struct RememberedBearing {
         std::array<std::uint64_t, 4> coordinates{};
-        bool hasDistance = false;
         bool hasBearing = false;
-        double distance = 0.0;
         double bearing = 0.0;
     };
-    PairFigures* FiguresOf(const Tank& robot, const Tank& other);
-    std::array<PairFigures, 16> pairFigures_{};
+    std::array<RememberedBearing, 16> bearings_{};
 };
 
 // Distance and bearing from one arena point to another as the programs see

@@ -378,7 +378,7 @@ TEST(RequestTest, RobotDetailsOfAScannedRobot)
     EXPECT_EQ(arena.Variable(var::kRobotBearing), 90.0);
 }
 
-// The world keeps the distance and bearing between two robots until one of
+// The world keeps the bearing between two robots until one of
 // them moves: asked again after a move, the details follow it.
 TEST(RequestTest, RobotDetailsFollowRobotsThatMoved)
 {
