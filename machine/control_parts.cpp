@@ -809,6 +809,31 @@ void ControlParts::AddRobotEntry(std::int32_t number)
     robotEntries_.Insert(std::string(name), name);
 }
 
+void ControlParts::SetRobotEntries(std::span<const std::int32_t> numbers)
+{
+    // AddRobotEntry is the only writer of the list and gives every entry its
+    // text as its name as well, so the names tell the whole list.
+    std::size_t index = 0;
+    bool same = robotEntries_.Size() == numbers.size();
+    robotEntries_.ForEach([&](std::string_view name, const std::string&) {
+        if (!same)
+            return;
+        char digits[16];
+        const char* const end = std::to_chars(digits, digits + sizeof digits, numbers[index++]).ptr;
+        const auto length = static_cast<std::size_t>(end - digits);
+        same = name.size() == length;
+        for (std::size_t at = 0; same && at < length; ++at)
+            same = name[at] == digits[at];
+    });
+    if (same) {
+        robotEntries_.Last();
+        return;
+    }
+    robotEntries_.Clear();
+    for (const std::int32_t number : numbers)
+        AddRobotEntry(number);
+}
+
 int ControlParts::LoadTCL(const std::string& path)
 {
     // Only a regular file has a size; a missing path, a directory or a device

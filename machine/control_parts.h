@@ -112,6 +112,11 @@ public:
     void AddShellEntry(std::string_view text);
     void ClearRobotEntries();
     void AddRobotEntry(std::int32_t number);
+    // The robot scan list that ClearRobotEntries and an AddRobotEntry of each
+    // number make: the same entries in that order, the cursor on the last.
+    // A list that holds exactly those entries already is kept and only its
+    // cursor moved, without making its texts again.
+    void SetRobotEntries(std::span<const std::int32_t> numbers);
 
     // Inspection, for the arena, tests and tools.
     double Variable(std::int32_t number) const { return variables_.Get(number); }  // 0.0 when never stored

@@ -549,24 +549,38 @@ double World::ScanShells(Tank& robot, double range)
 }
 
 // Request 53: the other robots within the range; range 0 means all. The
-// walk leaves the roster's cursor alone, since StepPrograms stands on it.
+// walks leave the roster's cursor alone, since StepPrograms stands on it.
 double World::ScanRobots(Tank& robot, double range)
 {
     ControlParts& control = robot.Control();
-    control.ClearRobotEntries();
-    std::int32_t count = 0;
+    // The distance has no side effect, so range 0 need not work it out.
+    const auto listed = [&](const Tank& other) {
+        return &other != &robot && (range == 0.0 || Distance(robot.X(), robot.Y(), other.X(), other.Y()) <= range);
+    };
+    // The numbers first and then the list in one go, which keeps a list
+    // that holds them already; a roster larger than any battle's is listed
+    // entry by entry.
+    std::array<std::int32_t, 8> numbers{};
+    std::size_t count = 0;
     roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& entry) {
-        const Tank& other = *entry;
-        if (&other == &robot)
+        if (!listed(*entry))
             return;
-        // The distance has no side effect, so range 0 need not work it out.
-        if (range != 0.0 && !(Distance(robot.X(), robot.Y(), other.X(), other.Y()) <= range))
-            return;
-        control.AddRobotEntry(other.Number());
-        count = WrapAdd(count, 1);
+        if (count < numbers.size())
+            numbers[count] = entry->Number();
+        ++count;
     });
-    control.SetVariable(var::kRobotCount, count);
-    return count;
+    if (count <= numbers.size()) {
+        control.SetRobotEntries(std::span<const std::int32_t>(numbers.data(), count));
+    } else {
+        control.ClearRobotEntries();
+        roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& entry) {
+            if (listed(*entry))
+                control.AddRobotEntry(entry->Number());
+        });
+    }
+    const auto found = static_cast<std::int32_t>(count);
+    control.SetVariable(var::kRobotCount, found);
+    return found;
 }
 
 // Requests 200 to 206: one value of robot n, or 0 (100 for the damage) when

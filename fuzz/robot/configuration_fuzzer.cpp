@@ -64,7 +64,7 @@ std::vector<std::int64_t> Snapshot(const PartsSet& parts)
 std::vector<std::uint8_t> BusyProgram(int robot)
 {
     static constexpr double kArguments[] = {100.0, 45.0, -100.0, 1e9, 2147483648.0, 0.0, 360.5, -1e300};
-    return wyrmeld::test_programs::BusyProgram(robot, kArguments);
+    return wyrmeld::test_support::BusyProgram(robot, kArguments);
 }
 
 constexpr int kEvents = 60;

@@ -455,6 +455,56 @@ TEST(ControlParts, ScanListsAreRebuiltByClearing)
     EXPECT_TRUE(machine.ShellEntries().IsEmpty());
 }
 
+// Setting the robot entries in one go makes the list that clearing it and
+// adding them one by one makes, whether or not it held them already.
+TEST(ControlParts, SetRobotEntriesMakesTheListOfClearingAndAdding)
+{
+    struct Case {
+        const char* change;
+        std::vector<std::int32_t> before;
+        bool cursorOnFirst;
+        std::vector<std::int32_t> after;
+    };
+    const Case cases[] = {
+        {"the same entries", {2, 3, 4}, false, {2, 3, 4}},
+        {"the same entries, the cursor on the first", {2, 3, 4}, true, {2, 3, 4}},
+        {"another order", {2, 3, 4}, true, {3, 2, 4}},
+        {"one more", {2, 3}, true, {2, 3, 4}},
+        {"one fewer", {2, 3, 4}, true, {2, 3}},
+        {"another number", {2, 3}, false, {2, 30}},
+        {"none left", {2}, true, {}},
+        {"none before", {}, false, {-7, 12}},
+        {"none at all", {}, false, {}},
+    };
+    const auto entries = [](const ControlParts& machine) {
+        std::vector<std::string> texts;
+        machine.RobotEntries().ForEach(
+            [&](std::string_view name, const std::string& text) { texts.push_back(std::string(name) + "=" + text); });
+        texts.push_back("cursor " + std::string(machine.RobotEntries().Name()));
+        return texts;
+    };
+    ProgramBuilder first;
+    first.RobotScanFirst().Label("end").Jump("end");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        ControlParts set;
+        ControlParts plain;
+        for (ControlParts* machine : {&set, &plain}) {
+            test_support::Load(*machine, first);
+            for (const std::int32_t number : c.before)
+                machine->AddRobotEntry(number);
+            ProgramRequest request;
+            if (c.cursorOnFirst)
+                machine->Step(request);
+        }
+        set.SetRobotEntries(c.after);
+        plain.ClearRobotEntries();
+        for (const std::int32_t number : c.after)
+            plain.AddRobotEntry(number);
+        EXPECT_EQ(entries(set), entries(plain));
+    }
+}
+
 TEST(ControlParts, ScanItemReadsTheCursorWithoutMovingIt)
 {
     // Without a first move the cursor is on the entry added last.
