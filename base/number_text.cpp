@@ -61,8 +61,8 @@ char* WriteLead(char* at, std::uint64_t lead)
 // by 100. The constants below were checked for every value of their ranges:
 // below 10^4 with 10^2 and 32 bits, below 10^6 with 10^4 and 32 bits, below
 // 10^8 with 10^6 and 48 bits. This writes the pairs that follow the lead.
-template <int bits>
-char* WritePairs(char* at, std::uint64_t fraction, int pairs)
+template <int bits, int pairs>
+char* WritePairs(char* at, std::uint64_t fraction)
 {
     constexpr std::uint64_t kMask = (std::uint64_t{1} << bits) - 1;
     for (int i = 0; i < pairs; ++i) {
@@ -80,14 +80,14 @@ char* WriteUpToEightDigits(char* at, std::uint32_t value)
         return WriteLead(at, value);
     if (value < 10000) {
         const std::uint64_t t = std::uint64_t{value} * 42949673;  // ceil(2^32 / 10^2)
-        return WritePairs<32>(WriteLead(at, t >> 32), t, 1);
+        return WritePairs<32, 1>(WriteLead(at, t >> 32), t);
     }
     if (value < 1000000) {
         const std::uint64_t t = std::uint64_t{value} * 429497;  // ceil(2^32 / 10^4)
-        return WritePairs<32>(WriteLead(at, t >> 32), t, 2);
+        return WritePairs<32, 2>(WriteLead(at, t >> 32), t);
     }
     const std::uint64_t t = std::uint64_t{value} * 281474977;  // ceil(2^48 / 10^6)
-    return WritePairs<48>(WriteLead(at, t >> 48), t, 3);
+    return WritePairs<48, 3>(WriteLead(at, t >> 48), t);
 }
 
 // Eight digits, leading zeros included, of a value below 10^8.
@@ -95,7 +95,7 @@ void WriteEightDigits(char* at, std::uint32_t value)
 {
     const std::uint64_t t = std::uint64_t{value} * 281474977;
     WritePair(at, t >> 48);
-    WritePairs<48>(at + 2, t, 3);
+    WritePairs<48, 3>(at + 2, t);
 }
 
 // The digits of value without leading zeros, in blocks of eight from the end.
@@ -169,7 +169,7 @@ struct Nearest {
     bool undecided = false;
 };
 
-Nearest NearestDecimal(std::uint64_t m, int shift, int places)
+[[gnu::always_inline]] inline Nearest NearestDecimal(std::uint64_t m, int shift, int places)
 {
     // With shift from 1 to 62 every mask and half fits in 64 bits, and the
     // count of steps (below 2^57) is the product's bits from shift upwards.
