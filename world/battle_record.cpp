@@ -151,15 +151,29 @@ public:
         static_assert(sizeof kept.text == kNumberTextRoom);
         const auto bits = std::bit_cast<std::uint64_t>(value);
         if (kept.length != 0 && kept.bits == bits) {
-            std::memcpy(at_, kept.text.data(), kept.text.size());
-            at_ += kept.length;
+            Copy(kept.text, kept.length);
             return;
         }
         char* const start = at_;
         Double(value);
         kept.bits = bits;
-        kept.length = static_cast<std::size_t>(at_ - start);
-        std::memcpy(kept.text.data(), start, kept.text.size());
+        kept.length = Keep(start, kept.text);
+    }
+    // Copies a kept text in place of writing it.
+    template <std::size_t N>
+    void Copy(const std::array<char, N>& text, std::size_t length)
+    {
+        std::memcpy(at_, text.data(), N);
+        at_ += length;
+    }
+    char* At() const { return at_; }
+    // Keeps what was written since start; the room reserved after start
+    // holds at least N characters.
+    template <std::size_t N>
+    std::size_t Keep(const char* start, std::array<char, N>& text) const
+    {
+        std::memcpy(text.data(), start, N);
+        return static_cast<std::size_t>(at_ - start);
     }
     void String(std::string_view text) { at_ = WriteJsonString(at_, text); }
     // Ends a list: the closing bracket takes the place of the comma after
@@ -178,34 +192,47 @@ private:
 };
 
 // {"power":P,"damage":D,"buffer":B, left open: the shield adds its state.
-void WritePart(LineWriter& out, const Parts& part, const EnergyBuffer& buffer)
+void WritePart(LineWriter& out, std::int32_t power, std::int32_t damage, std::int32_t buffer)
 {
     out.Text("{\"power\":");
-    out.Int(part.Power());
+    out.Int(power);
     out.Text(",\"damage\":");
-    out.Int(part.Damage());
+    out.Int(damage);
     out.Text(",\"buffer\":");
-    out.Int(buffer.Amount());
+    out.Int(buffer);
 }
 
-// Fifteen numbers and about 150 characters of keys.
-constexpr std::size_t kRobotRoom = 15 * kNumberTextRoom + 256;
+// The same, copied from kept when the three figures are the ones it was made
+// from (the text is at most 62 characters).
+void WritePart(LineWriter& out, const Parts& part, const EnergyBuffer& buffer, KeptPart& kept)
+{
+    const std::int32_t power = part.Power();
+    const std::int32_t damage = part.Damage();
+    const std::int32_t amount = buffer.Amount();
+    if (kept.length != 0 && kept.power == power && kept.damage == damage && kept.buffer == amount) {
+        out.Copy(kept.text, kept.length);
+        return;
+    }
+    const char* const start = out.At();
+    WritePart(out, power, damage, amount);
+    kept.power = power;
+    kept.damage = damage;
+    kept.buffer = amount;
+    kept.length = out.Keep(start, kept.text);
+}
 
-// kept, when there is one, holds the robot's last x and y texts.
-void WriteRobot(LineWriter& out, const Tank& robot, std::array<KeptNumber, 2>* kept)
+// Fifteen numbers and about 150 characters of keys, and room for the kept
+// texts' whole arrays to be copied at any of their places.
+constexpr std::size_t kRobotRoom = 15 * kNumberTextRoom + 256 + 64;
+
+void WriteRobot(LineWriter& out, const Tank& robot, KeptRobotTexts& kept)
 {
     out.Text("{\"n\":");
     out.Int(robot.Number());
     out.Text(",\"x\":");
-    if (kept != nullptr) {
-        out.Double(robot.X(), (*kept)[0]);
-        out.Text(",\"y\":");
-        out.Double(robot.Y(), (*kept)[1]);
-    } else {
-        out.Double(robot.X());
-        out.Text(",\"y\":");
-        out.Double(robot.Y());
-    }
+    out.Double(robot.X(), kept.x);
+    out.Text(",\"y\":");
+    out.Double(robot.Y(), kept.y);
     out.Text(",\"dir\":");
     out.Int(robot.Direction());
     out.Text(",\"speed\":");
@@ -217,14 +244,15 @@ void WriteRobot(LineWriter& out, const Tank& robot, std::array<KeptNumber, 2>* k
     out.Text(",\"pool\":");
     out.Int(robot.Pool().Amount());
     out.Text(",\"dash\":");
-    WritePart(out, robot.Dash(), robot.Dash().Buffer());
+    WritePart(out, robot.Dash(), robot.Dash().Buffer(), kept.dash);
     out.Text("},\"shield\":");
-    WritePart(out, robot.Shield(), robot.Shield().Buffer());
+    WritePart(out, robot.Shield(), robot.Shield().Buffer(), kept.shield);
     if (robot.Shield().State() == ShieldParts::kOn)
         out.Text(",\"on\":true},\"cannon\":");
     else
         out.Text(",\"on\":false},\"cannon\":");
-    WritePart(out, robot.Cannon(), robot.Cannon().Buffer());
+    // The cannon's buffer changes nearly every event: it is not kept.
+    WritePart(out, robot.Cannon().Power(), robot.Cannon().Damage(), robot.Cannon().Buffer().Amount());
     out.Text("}},");
 }
 
@@ -248,10 +276,11 @@ void WriteShell(LineWriter& out, std::string_view id, const Shell& shell)
     out.Text("},");
 }
 
-// Writes the whole line of one event after what the writer holds; with
-// positions, the robots' x and y texts are kept there by robot number.
+// Writes the whole line of one event after what the writer holds, with the
+// robots' kept texts by robot number (a number outside 1 to 4, which the
+// driver never gives, keeps nothing).
 void WriteRecordLine(LineWriter& out, const EventReport& report, const World& world,
-                     std::array<std::array<KeptNumber, 2>, 4>* positions)
+                     std::array<KeptRobotTexts, 4>& kept)
 {
     // The event's own fields and the keys of the lists, all but the numbers.
     out.Reserve(2 * kNumberTextRoom + 128);
@@ -270,8 +299,12 @@ void WriteRecordLine(LineWriter& out, const EventReport& report, const World& wo
     world.roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {
         out.Reserve(kRobotRoom);
         const std::int32_t number = robot->Number();
-        const bool kept = positions != nullptr && number >= 1 && number <= 4;
-        WriteRobot(out, *robot, kept ? &(*positions)[static_cast<std::size_t>(number - 1)] : nullptr);
+        if (number >= 1 && number <= 4) {
+            WriteRobot(out, *robot, kept[static_cast<std::size_t>(number - 1)]);
+        } else {
+            KeptRobotTexts none;
+            WriteRobot(out, *robot, none);
+        }
     });
     out.Reserve(16);
     out.Close(']');
@@ -330,14 +363,15 @@ void AppendJsonString(std::string& out, std::string_view text)
 void AppendRecordLine(std::string& out, const EventReport& report, const World& world)
 {
     LineWriter writer(out, out.size());
-    WriteRecordLine(writer, report, world, nullptr);
+    std::array<KeptRobotTexts, 4> kept{};
+    WriteRecordLine(writer, report, world, kept);
     out.resize(writer.Used());
 }
 
 std::string_view RecordLineWriter::Write(const EventReport& report, const World& world)
 {
     LineWriter writer(buffer_, 0);
-    WriteRecordLine(writer, report, world, &positions_);
+    WriteRecordLine(writer, report, world, robots_);
     return std::string_view(buffer_.data(), writer.Used());
 }
 

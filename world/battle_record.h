@@ -26,13 +26,26 @@ namespace wyrmeld {
 // value that is not finite (which the rules never produce) is written null.
 void AppendRecordLine(std::string& out, const EventReport& report, const World& world);
 
-// The text of a double kept with its bits: the same bits always give the
-// same text, so a robot that stands still writes its position again without
-// formatting it. Empty while length is 0.
+// Texts kept with what they were made from: the same inputs always give the
+// same text, so a robot that stands still, or a part whose figures did not
+// change, is copied instead of formatted again. Empty while length is 0.
 struct KeptNumber {
-    std::uint64_t bits = 0;
+    std::uint64_t bits = 0;  // the double's
     std::size_t length = 0;
     std::array<char, 32> text{};
+};
+struct KeptPart {
+    std::int32_t power = 0;
+    std::int32_t damage = 0;
+    std::int32_t buffer = 0;
+    std::size_t length = 0;
+    std::array<char, 64> text{};
+};
+struct KeptRobotTexts {
+    KeptNumber x;
+    KeptNumber y;
+    KeptPart dash;
+    KeptPart shield;
 };
 
 // Writes the record lines of a battle one event after another into a buffer
@@ -44,8 +57,8 @@ public:
 
 private:
     std::string buffer_;
-    // The last x and y written for each robot number from 1 to 4.
-    std::array<std::array<KeptNumber, 2>, 4> positions_{};
+    // The last texts written for each robot number from 1 to 4.
+    std::array<KeptRobotTexts, 4> robots_{};
 };
 
 // Small JSON writing pieces shared with the tool's result output.
