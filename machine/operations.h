@@ -54,7 +54,8 @@ namespace wyrmeld {
 
 // Pop of an operator frame: frame value (operator) accumulator; with no
 // operation the accumulator (right) is kept and the frame's value dropped.
-constexpr double PopOperation(std::int32_t op, double left, double right)
+// Always inlined, as Apply is: every operator of an expression ends in a Pop.
+[[gnu::always_inline]] constexpr double PopOperation(std::int32_t op, double left, double right)
 {
     switch (static_cast<Operator>(op)) {
     case Operator::Add:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,13 +13,12 @@ namespace wyrmeld {
 // never removed.
 //
 // The values live in a dense array of entries, one per number the table has
-// seen; an open-addressing hash (linear probing, a power-of-two table at
-// most half full, so a lookup touches one or two slots) maps a number to its
-// entry. Since nothing is ever removed, an entry's index stays valid for the
-// table's whole life: the machine's decoded instructions keep the index and
-// reach the value without hashing. An entry can be reserved before its
-// variable is written; it then reads 0.0 and is not yet part of the table
-// (Contains, Size and ForEach do not see it) until its first write.
+// seen; a plain array for the usual numbers and, for the others, an
+// open-addressing hash (linear probing, a power-of-two table at most half
+// full, so a lookup touches one or two slots) map a number to its entry. Since nothing is ever removed, an entry's
+// index stays valid for the table's whole life: the machine's decoded instructions keep the index and reach the value
+// without hashing. An entry can be reserved before its variable is written; it then reads 0.0 and is not yet part of
+// the table (Contains, Size and ForEach do not see it) until its first write.
 class VariableTable {
 public:
     // The variable's value, or 0.0 when it was never written.
@@ -35,8 +35,9 @@ public:
         return index >= 0 && entries_[static_cast<std::size_t>(index)].written;
     }
 
-    // Writes the variable, creating it when it does not exist yet.
-    void Set(std::int32_t number, double value)
+    // Writes the variable, creating it when it does not exist yet. Inlined:
+    // the arena writes its answers here, several for some requests.
+    [[gnu::always_inline]] void Set(std::int32_t number, double value)
     {
         std::int32_t index = Find(number);
         if (index < 0)
@@ -98,11 +99,17 @@ private:
 
     [[gnu::noinline]] std::int32_t Add(std::int32_t number)
     {
-        if (2 * (entries_.size() + 1) > slots_.size())
-            Grow();
         const auto index = static_cast<std::int32_t>(entries_.size());
+        if (const std::size_t direct = DirectIndex(number); direct != kNotDirect) {
+            entries_.push_back({0.0, number, false});
+            direct_[direct] = index + 1;
+            return index;
+        }
+        if (2 * (hashed_ + 1) > slots_.size())
+            Grow();
         entries_.push_back({0.0, number, false});
         slots_[Probe(number)] = {number, index + 1};
+        ++hashed_;
         return index;
     }
 
@@ -127,9 +134,28 @@ private:
     // The number's entry index, or -1 when it has none.
     std::int32_t Find(std::int32_t number) const
     {
+        if (const std::size_t direct = DirectIndex(number); direct != kNotDirect)
+            return direct_[direct] - 1;
         if (slots_.empty())
             return -1;
         return slots_[Probe(number)].entry - 1;
+    }
+
+    // The compiler numbers a program's variables from 0 and the arena
+    // answers through 10000 and up: numbers in those two ranges find their
+    // entry in a plain array (the index plus one, 0: none) without hashing,
+    // and never enter the hash.
+    static constexpr std::uint32_t kDirectRange = 256;
+    static constexpr std::uint32_t kArenaStart = 10000;
+    static constexpr std::size_t kNotDirect = 2 * kDirectRange;
+    static std::size_t DirectIndex(std::int32_t number)
+    {
+        const auto value = static_cast<std::uint32_t>(number);
+        if (value < kDirectRange)
+            return value;
+        if (value - kArenaStart < kDirectRange)
+            return kDirectRange + (value - kArenaStart);
+        return kNotDirect;
     }
 
     void Grow()
@@ -146,7 +172,9 @@ private:
 
     static constexpr std::size_t kInitialCapacity = 32;
 
+    std::array<std::int32_t, 2 * kDirectRange> direct_{};
     std::vector<Slot> slots_;
+    std::size_t hashed_ = 0;  // entries reached through the hash
     std::vector<Entry> entries_;
     // Indices of the written entries, in the order of their first write.
     std::vector<std::int32_t> order_;

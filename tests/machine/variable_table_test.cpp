@@ -26,8 +26,18 @@ TEST(VariableTable, AgreesWithAMapThroughGrowth)
     // Numbers from every corner of the range, including the compiler's 0, 1,
     // 2 ... and the arena's 10000 ..., written and rewritten in random order.
     std::mt19937 random(11);
-    std::vector<std::int32_t> numbers = {0, -1, std::numeric_limits<std::int32_t>::min(),
-                                         std::numeric_limits<std::int32_t>::max()};
+    // The edges of the ranges kept in a plain array (0 to 255, 10000 to
+    // 10255) and their neighbours, which go through the hash.
+    std::vector<std::int32_t> numbers = {0,
+                                         -1,
+                                         std::numeric_limits<std::int32_t>::min(),
+                                         std::numeric_limits<std::int32_t>::max(),
+                                         255,
+                                         256,
+                                         9999,
+                                         10255,
+                                         10256,
+                                         -10000};
     for (std::int32_t number = 1; number < 300; ++number)
         numbers.push_back(number);
     for (std::int32_t number = 10000; number < 10210; ++number)
