@@ -204,6 +204,8 @@ void Compiler::StartPass()
     ifDepth_ = 0;
     scanCount_ = 0;
     std::fill(ifCount_.begin(), ifCount_.end(), 0);
+    std::fill(ifLabels_.begin(), ifLabels_.end(), nullptr);
+    std::fill(endIfLabels_.begin(), endIfLabels_.end(), nullptr);
     lastStatementWord_ = {};
 }
 
@@ -407,6 +409,20 @@ std::int32_t Compiler::ReferenceLabel(std::string_view name)
         return found->address;
     labels_.Append(LabelEntry{std::string(name), kUndefinedAddress});
     return kUndefinedAddress;
+}
+
+LabelEntry& Compiler::LabelNamed(std::string_view name)
+{
+    if (LabelEntry* found = labels_.Find(name))
+        return *found;
+    return labels_.Append(LabelEntry{std::string(name), kUndefinedAddress});
+}
+
+void Compiler::SetLabelAddress(LabelEntry& label, std::int32_t address)
+{
+    // The first definition stays.
+    if (label.address == kUndefinedAddress)
+        label.address = address;
 }
 
 std::int32_t Compiler::DefineLabel(std::string_view name, std::int32_t address)

@@ -187,6 +187,11 @@ private:
     void EmitOperand(std::int32_t kind, std::string_view word, double number);
     void OpenLevel(std::size_t& level);
 
+    // The label of that name (made undefined when there is none yet), and
+    // its address set unless it has one: ReferenceLabel and DefineLabel in
+    // two steps, for labels met again by their entry.
+    LabelEntry& LabelNamed(std::string_view name);
+    static void SetLabelAddress(LabelEntry& label, std::int32_t address);
     BlockLabelName IfLabel() const;
     BlockLabelName EndIfLabel() const;
 
@@ -197,6 +202,10 @@ private:
     std::int32_t nextVariable_ = 0;
     std::vector<std::int32_t> ifCount_;   // indexed by IF depth; grows with the depth
     std::vector<std::int32_t> elseSeen_;  // indexed by IF depth; not reset between passes
+    // Indexed by IF depth: the labels of the open block at that depth, set by
+    // its IF and its first ELSE in this pass (labels_ never moves an entry).
+    std::vector<LabelEntry*> ifLabels_;
+    std::vector<LabelEntry*> endIfLabels_;
     std::int32_t ifDepth_ = 0;
     std::int32_t scanCount_ = 0;
     CommandList commands_;

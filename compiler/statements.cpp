@@ -114,9 +114,16 @@ Compiler::Result Compiler::CompileIf(std::string_view argument)
         ifCount_.resize(depth + 1, 0);
     if (elseSeen_.size() <= depth)
         elseSeen_.resize(depth + 1, 0);
+    if (ifLabels_.size() <= depth) {
+        ifLabels_.resize(depth + 1, nullptr);
+        endIfLabels_.resize(depth + 1, nullptr);
+    }
     ++ifCount_[depth];
     elseSeen_[depth] = 0;
-    Emit(ReferenceLabel(IfLabel()));
+    // The ELSE and ENDIF of this block find the label here, without its name.
+    LabelEntry& label = LabelNamed(IfLabel());
+    ifLabels_[depth] = &label;
+    Emit(label.address);
     return Result::Success;
 }
 
@@ -127,10 +134,13 @@ Compiler::Result Compiler::CompileElse()
         Report(lineNumber_, message::kNoIf, "");
         return Result::Failure;
     }
+    const auto depth = static_cast<std::size_t>(ifDepth_);
     Emit(Code(Opcode::Jump));
-    Emit(ReferenceLabel(EndIfLabel()));
-    elseSeen_[static_cast<std::size_t>(ifDepth_)] = 1;
-    DefineLabel(IfLabel(), address_);
+    LabelEntry& end = LabelNamed(EndIfLabel());
+    endIfLabels_[depth] = &end;
+    Emit(end.address);
+    elseSeen_[depth] = 1;
+    SetLabelAddress(*ifLabels_[depth], address_);
     return Result::Success;
 }
 
@@ -141,10 +151,8 @@ Compiler::Result Compiler::CompileEndIf()
         Report(lineNumber_, message::kNoIf, "");
         return Result::Failure;
     }
-    if (elseSeen_[static_cast<std::size_t>(ifDepth_)] == 0)
-        DefineLabel(IfLabel(), address_);
-    else
-        DefineLabel(EndIfLabel(), address_);
+    const auto depth = static_cast<std::size_t>(ifDepth_);
+    SetLabelAddress(elseSeen_[depth] == 0 ? *ifLabels_[depth] : *endIfLabels_[depth], address_);
     --ifDepth_;
     return Result::Success;
 }

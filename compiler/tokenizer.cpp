@@ -108,28 +108,4 @@ void Tokenizer::Cut()
     }
 }
 
-int Tokenizer::Next()
-{
-    if (current_ + 1 >= count_)
-        return -1;
-    ++current_;
-    return 1;
-}
-
-int Tokenizer::Previous()
-{
-    if (current_ == 0)
-        return -1;
-    --current_;
-    return 1;
-}
-
-std::string_view Tokenizer::Delimiter() const
-{
-    const Piece& piece = tokens_[current_];
-    return {&piece.delimiter, piece.hasDelimiter ? 1u : 0u};
-}
-
-void Tokenizer::MoveTo(std::size_t index) { current_ = std::min(index, count_ - 1); }
-
 }  // namespace wyrmeld

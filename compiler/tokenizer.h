@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,9 +26,21 @@ public:
     void SetSkipCharacters(std::string_view skipCharacters);
 
     // Moves to the following token: 1, or -1 at the last token (nothing moves).
-    int Next();
+    int Next()
+    {
+        if (current_ + 1 >= count_)
+            return -1;
+        ++current_;
+        return 1;
+    }
     // Moves to the preceding token: 1, or -1 at the first token (nothing moves).
-    int Previous();
+    int Previous()
+    {
+        if (current_ == 0)
+            return -1;
+        --current_;
+        return 1;
+    }
 
     // The current token's word and delimiter (empty or one character). The
     // word stays valid until the text is cut again.
@@ -36,7 +49,11 @@ public:
         const Piece& piece = tokens_[current_];
         return {(piece.joined ? words_.data() : text_.data()) + piece.start, piece.length};
     }
-    std::string_view Delimiter() const;
+    std::string_view Delimiter() const
+    {
+        const Piece& piece = tokens_[current_];
+        return {&piece.delimiter, piece.hasDelimiter ? 1u : 0u};
+    }
     bool HasDelimiter() const { return tokens_[current_].hasDelimiter; }
     char DelimiterCharacter() const { return tokens_[current_].delimiter; }
 
@@ -44,7 +61,7 @@ public:
     std::size_t Index() const { return current_; }
     std::size_t Count() const { return count_; }
     // Moves to a token by its position (clamped to the last token).
-    void MoveTo(std::size_t index);
+    void MoveTo(std::size_t index) { current_ = std::min(index, count_ - 1); }
 
 private:
     // A word is held as its place in the text when its characters stand
