@@ -314,8 +314,10 @@ TEST_F(TournamentTest, TheScheduleSeatsEveryEntryEverywhere)
                 EXPECT_EQ(count, 4);
             // In its sets, each entry sits once in each seat.
             for (const auto& [place, count] : seatings) {
+                // A structured binding cannot be captured by every compiler: the entry goes in by copy.
+                const auto entry = place.first;
                 const int sets = static_cast<int>(std::count_if(rotations.begin(), rotations.end(), [&](const auto& r) {
-                    return std::find(r.first.begin(), r.first.end(), place.first) != r.first.end();
+                    return std::find(r.first.begin(), r.first.end(), entry) != r.first.end();
                 }));
                 EXPECT_EQ(count, sets);
             }
