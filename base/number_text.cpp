@@ -266,18 +266,19 @@ char* WriteShortestDouble(char* at, double value)
     char* out = at;
     if (bits >> 63)
         *out++ = '-';
-    const int count = DigitCount(best.steps);
-    if (count > places) {
+    const std::uint64_t scale = kPowersOfTen[places];
+    if (best.steps >= scale) {
         // ddd.ddd: the fraction's digits, leading zeros included, are those of
         // 10^places + fraction (at most 10^16 + 10^16 here) after its 1,
         // which the point then replaces.
-        const std::uint64_t scale = kPowersOfTen[places];
         const std::uint64_t whole = best.steps / scale;
-        out = WriteDigits(out, whole);
+        out =
+            whole < 100000000 ? WriteUpToEightDigits(out, static_cast<std::uint32_t>(whole)) : WriteDigits(out, whole);
         char* const end = WriteDigits(out, scale + (best.steps - whole * scale));
         *out = '.';
         return end;
     }
+    const int count = DigitCount(best.steps);
     // Below 1: 0.000ddd, unless the scientific form is shorter.
     if (places + 2 > ScientificLength(count))
         return WriteScientific(out, best.steps, count, count - 1 - places);
