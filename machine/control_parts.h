@@ -107,6 +107,13 @@ public:
     // Number -1 writes the accumulator; any other number writes that variable.
     void SetVariable(std::int32_t number, std::int32_t value);
     void SetVariable(std::int32_t number, double value);
+    // The entry of a variable (not the accumulator's -1) for SetVariableAt,
+    // reserved when it has none. A reserved entry is no variable until it is
+    // written, and it stays the variable's for the machine's life, in its
+    // copies too, so a caller may keep it.
+    std::int32_t ReserveVariable(std::int32_t number) { return variables_.Reserve(number); }
+    // The same as SetVariable of the entry's number, without looking it up.
+    void SetVariableAt(std::int32_t entry, double value) { variables_.SetAt(entry, value); }
 
     void ClearShellEntries();
     void AddShellEntry(std::string_view text);

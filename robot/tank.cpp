@@ -10,6 +10,7 @@ Tank::Tank(const std::string& configurationPath, std::int32_t number)
 
 Tank::Tank(const ConfigurationSource& configuration, std::int32_t number)
 {
+    robotDetailEntries_.fill(-1);
     LoadConfiguration(configuration, ConfiguredParts{battery_, dash_, shield_, cannon_});
     number_ = number;
     body_.SetWidth(kSize);
@@ -24,7 +25,8 @@ Tank::Tank(const Tank& other)
       battery_(other.battery_),
       shield_(other.shield_),
       cannon_(other.cannon_),
-      dash_(other.dash_)
+      dash_(other.dash_),
+      robotDetailEntries_(other.robotDetailEntries_)
 {
     control_.CopyFrom(other.control_);
 }
@@ -48,6 +50,14 @@ void Tank::TakeHit(EnergyStore& hit)
     // A hit amount is an int32, so a tenth of it plus a damage of at most 100
     // cannot overflow.
     SetDamage(Damage() + ToInt32(static_cast<double>(hit.Amount()) * 0.1));
+}
+
+std::int32_t Tank::RobotDetailEntry(std::int32_t number)
+{
+    std::int32_t& entry = robotDetailEntries_[static_cast<std::size_t>(number - arena_variable::kDetailResult)];
+    if (entry < 0)
+        entry = control_.ReserveVariable(number);
+    return entry;
 }
 
 int Tank::IsDestroyed() const { return Damage() == 100 || battery_.Level() < 1 ? 1 : 0; }

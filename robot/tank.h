@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +62,11 @@ public:
     EnergyStore& Pool() { return pool_; }
     const EnergyStore& Pool() const { return pool_; }
 
+    // The machine's entry of a robot detail variable (the detail result
+    // 10000 to the damage 10009), reserved on first use and kept, so that
+    // the answers to the robot requests are written without a lookup.
+    std::int32_t RobotDetailEntry(std::int32_t number);
+
 private:
     // Only Clone copies a robot: a copy by accident would fork its machine.
     Tank(const Tank& other);
@@ -73,6 +79,8 @@ private:
     CannonParts cannon_;
     ControlParts control_;
     DashParts dash_;
+    // By number - arena_variable::kDetailResult; -1 until reserved.
+    std::array<std::int32_t, 10> robotDetailEntries_;
 };
 
 }  // namespace wyrmeld

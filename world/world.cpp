@@ -493,20 +493,23 @@ double World::AnswerShellDetails(Tank& robot, const ProgramRequest& request)
 double World::AnswerRobotDetails(Tank& robot, std::string_view name)
 {
     ControlParts& control = robot.Control();
+    const auto answer = [&](std::int32_t number, double value) {
+        control.SetVariableAt(robot.RobotDetailEntry(number), value);
+    };
     const Tank* other = FindRobotNamed(name);
     if (other == nullptr) {
-        control.SetVariable(var::kDetailResult, -1);
+        answer(var::kDetailResult, -1.0);
         return -1.0;
     }
-    control.SetVariable(var::kRobotX, other->X());
-    control.SetVariable(var::kRobotY, other->Y());
-    control.SetVariable(var::kRobotHeading, other->Direction());
-    control.SetVariable(var::kRobotSpeed, other->Speed());
-    control.SetVariable(var::kRobotNumber, other->Number());
-    control.SetVariable(var::kRobotDamage, other->Damage());
-    control.SetVariable(var::kRobotDistance, Distance(robot.X(), robot.Y(), other->X(), other->Y()));
-    control.SetVariable(var::kRobotBearing, RobotBearing(robot, *other));
-    control.SetVariable(var::kDetailResult, 1);
+    answer(var::kRobotX, other->X());
+    answer(var::kRobotY, other->Y());
+    answer(var::kRobotHeading, other->Direction());
+    answer(var::kRobotSpeed, other->Speed());
+    answer(var::kRobotNumber, other->Number());
+    answer(var::kRobotDamage, other->Damage());
+    answer(var::kRobotDistance, Distance(robot.X(), robot.Y(), other->X(), other->Y()));
+    answer(var::kRobotBearing, RobotBearing(robot, *other));
+    answer(var::kDetailResult, 1.0);
     return 1.0;
 }
 
@@ -579,7 +582,7 @@ double World::ScanRobots(Tank& robot, double range)
         });
     }
     const auto found = static_cast<std::int32_t>(count);
-    control.SetVariable(var::kRobotCount, found);
+    control.SetVariableAt(robot.RobotDetailEntry(var::kRobotCount), found);
     return found;
 }
 

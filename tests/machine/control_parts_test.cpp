@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine_test_support.h"
@@ -503,6 +504,44 @@ TEST(ControlParts, SetRobotEntriesMakesTheListOfClearingAndAdding)
             plain.AddRobotEntry(number);
         EXPECT_EQ(entries(set), entries(plain));
     }
+}
+
+// Writing by a reserved entry is writing by number: reserving creates no
+// variable, the first write creates it in its place in the order, and a
+// copy of the machine takes the entry along.
+TEST(ControlParts, VariablesWrittenByEntryAreVariablesWrittenByNumber)
+{
+    const auto variables = [](const ControlParts& machine) {
+        std::vector<std::pair<std::int32_t, double>> list;
+        machine.Variables().ForEach([&](std::int32_t number, double value) { list.emplace_back(number, value); });
+        return list;
+    };
+    ControlParts byEntry;
+    ControlParts byNumber;
+    byEntry.SetVariable(5, 1.0);
+    byNumber.SetVariable(5, 1.0);
+    const std::int32_t later = byEntry.ReserveVariable(10003);
+    const std::int32_t sooner = byEntry.ReserveVariable(10001);
+    EXPECT_EQ(byEntry.ReserveVariable(5), byEntry.ReserveVariable(5));
+    EXPECT_FALSE(byEntry.Variables().Contains(10003));
+    EXPECT_EQ(byEntry.Variable(10003), 0.0);
+    EXPECT_EQ(variables(byEntry), variables(byNumber));
+
+    byEntry.SetVariableAt(sooner, 2.5);
+    byNumber.SetVariable(10001, 2.5);
+    byEntry.SetVariable(7, -1.0);
+    byNumber.SetVariable(7, -1.0);
+    byEntry.SetVariableAt(later, 3.0);
+    byNumber.SetVariable(10003, 3.0);
+    byEntry.SetVariableAt(sooner, 4.0);
+    byNumber.SetVariable(10001, 4.0);
+    EXPECT_EQ(variables(byEntry), variables(byNumber));
+
+    ControlParts copy;
+    copy.CopyFrom(byEntry);
+    copy.SetVariableAt(later, 9.0);
+    EXPECT_EQ(copy.Variable(10003), 9.0);
+    EXPECT_EQ(byEntry.Variable(10003), 3.0);
 }
 
 TEST(ControlParts, ScanItemReadsTheCursorWithoutMovingIt)
