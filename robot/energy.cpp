@@ -28,16 +28,6 @@ bool CornersOutside(double e, double f, double g, double h, double left, double 
     return (e < left && f < left) || (e > right && f > right) || (g < top && h < top) || (g > bottom && h > bottom);
 }
 
-// The value held to [low, high]; equal bounds hold nothing back.
-double WithinBounds(double value, double low, double high)
-{
-    if (low != high && value < low)
-        return low;
-    if (low != high && value > high)
-        return high;
-    return value;
-}
-
 }  // namespace
 
 void EnergyStore::Add(std::int32_t amount) { amount_ = WrapAdd(amount_, amount); }
@@ -89,10 +79,6 @@ double Thrust::Angle() const { return (static_cast<double>(direction) + 90.0) * 
 double Thrust::X() const { return Scaled(math::Sin(Angle())); }
 
 double Thrust::Y() const { return Scaled(math::Cos(Angle())); }
-
-void BoundedPoint::SetX(double value) { x_ = WithinBounds(value, xmin_, xmax_); }
-
-void BoundedPoint::SetY(double value) { y_ = WithinBounds(value, ymin_, ymax_); }
 
 void BoundedPoint::SetBounds(double xmin, double ymin, double xmax, double ymax)
 {

@@ -77,8 +77,9 @@ public:
 
     double X() const { return x_; }
     double Y() const { return y_; }
-    void SetX(double value);
-    void SetY(double value);
+    // Inline: shells and robots set their positions every tick.
+    void SetX(double value) { x_ = WithinBounds(value, xmin_, xmax_); }
+    void SetY(double value) { y_ = WithinBounds(value, ymin_, ymax_); }
     // Stores the bounds; the point itself does not move.
     void SetBounds(double xmin, double ymin, double xmax, double ymax);
 
@@ -88,6 +89,16 @@ public:
     double YMax() const { return ymax_; }
 
 private:
+    // The value held to [low, high]; equal bounds hold nothing back.
+    static double WithinBounds(double value, double low, double high)
+    {
+        if (low != high && value < low)
+            return low;
+        if (low != high && value > high)
+            return high;
+        return value;
+    }
+
     double x_ = 0.0;
     double y_ = 0.0;
     double xmax_ = 0.0;

@@ -15,6 +15,8 @@ Shell::Shell(double x, double y, EnergyStore& shot, std::int32_t heading, std::i
     box_.Centre().SetY(y);
     box_.SetWidth(kSize);
     box_.SetHeight(kSize);
+    previousBox_.SetWidth(kPreviousSize);
+    previousBox_.SetHeight(kPreviousSize);
     thrust_.amount = shot.TakeAll();
     thrust_.direction = heading;
     // The heading plus 90 is computed in double precision: a hostile
@@ -31,8 +33,9 @@ void Shell::SetBounds(double low, double high) { box_.Centre().SetBounds(low, lo
 
 void Shell::Move()
 {
-    previousBox_.Centre().SetX(box_.Centre().X());
-    previousBox_.Centre().SetY(box_.Centre().Y());
+    // The previous box never has bounds (SetBounds clamps only the box), so
+    // its clamps would let the values through: it takes them as they are.
+    previousBox_.Centre() = BoundedPoint(box_.Centre().X(), box_.Centre().Y());
     box_.Centre().SetX(box_.Centre().X() + stepX_);
     box_.Centre().SetY(box_.Centre().Y() + stepY_);
     sweptCorners_ = SweptCornerValues();
@@ -40,13 +43,17 @@ void Shell::Move()
 
 // SweptBox().CornerValues() with the same operations in the same order. The
 // corners and the swept box's centre are points without bounds there, whose
-// clamps let every value through, so only the arithmetic is left.
+// clamps let every value through, so only the arithmetic is left. The boxes'
+// sizes never change after construction, and half of each is exact, so the
+// halves are constants with the very values the products would give.
 BoundingBox::Corners Shell::SweptCornerValues() const
 {
-    const double lowX = previousBox_.Centre().X() - previousBox_.Width() * 0.5;
-    const double lowY = previousBox_.Centre().Y() - previousBox_.Height() * 0.5;
-    const double highX = box_.Centre().X() + box_.Width() * 0.5;
-    const double highY = box_.Centre().Y() + box_.Height() * 0.5;
+    constexpr double previousHalf = kPreviousSize * 0.5;
+    constexpr double half = kSize * 0.5;
+    const double lowX = previousBox_.Centre().X() - previousHalf;
+    const double lowY = previousBox_.Centre().Y() - previousHalf;
+    const double highX = box_.Centre().X() + half;
+    const double highY = box_.Centre().Y() + half;
     // BoundingBox::SetSpan from the low corner away from the high one.
     const double dx = lowX - highX;
     const double dy = lowY - highY;

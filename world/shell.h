@@ -15,6 +15,8 @@ class Shell {
 public:
     static constexpr double kStepLength = 10.0;
     static constexpr double kSize = 10.0;
+    // The box the shell left keeps the size of a fresh box, not the shell's.
+    static constexpr double kPreviousSize = 1.0;
     // Shells convert degrees with their own factor, not the drive's.
     static constexpr double kDegreesToRadians = 0.01745328888888889;
     static constexpr double kBoundLow = -10.0;
