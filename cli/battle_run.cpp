@@ -56,7 +56,9 @@ std::optional<int> CompileSlot(std::string_view command, const std::string& sour
     std::variant<std::string, ReadProblem> sourceText = ReadInputFile(source);
     if (const ReadProblem* problem = std::get_if<ReadProblem>(&sourceText))
         return InputError(command, "cannot read robot source '" + source + "': " + problem->reason);
-    CompileResult result = CompileSourceText(std::get<std::string>(sourceText), std::get<std::string>(dictionaryText));
+    // A seat takes only the program's bytes: no source map is made for it.
+    CompileResult result = CompileSourceText(std::get<std::string>(sourceText), std::get<std::string>(dictionaryText),
+                                             SourceMapChoice::Skip);
     for (const Diagnostic& diagnostic : result.diagnostics)
         PrintDiagnosticLine(stderr, source, diagnostic);
     // "wyrmeld compile" fails on any diagnostic, so a battle does not fight
