@@ -1,12 +1,15 @@
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -347,6 +350,23 @@ bool WriteOutput(const std::string& path, std::string_view bytes, std::span<cons
     return true;
 }
 
+// The results are written only when every battle has run: a folder that
+// cannot hold them is found before the first battle, not after the last.
+std::optional<std::string> UnusableFolder(const std::string& output)
+{
+    std::filesystem::path folder = std::filesystem::path(output).parent_path();
+    if (folder.empty())
+        folder = ".";
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0)
+        return std::string(std::strerror(errno));
+    if (!S_ISDIR(status.st_mode))
+        return std::string(std::strerror(ENOTDIR));
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return std::string(std::strerror(errno));
+    return std::nullopt;
+}
+
 // An output that would destroy an input (or is no regular file) is refused
 // before anything runs.
 std::optional<int> RefuseOutputs(const std::vector<std::optional<std::string>>& outputs,
@@ -357,6 +377,8 @@ std::optional<int> RefuseOutputs(const std::vector<std::optional<std::string>>& 
             continue;
         if (const std::optional<std::string> refused = RefusedOutput(*output, inputs))
             return InputError("cannot write '" + *output + "': " + *refused);
+        if (const std::optional<std::string> missing = UnusableFolder(*output))
+            return InputError("cannot write '" + *output + "': " + *missing);
     }
     return std::nullopt;
 }

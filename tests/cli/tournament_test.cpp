@@ -488,6 +488,13 @@ TEST_F(TournamentTest, BadInputRunsNothing)
          "wyrmeld tournament: cannot read configuration 'missing.cfg'"},
         {{"--json", "chaser.kvo", "chaser.kvo", "sitter.kvo"},
          "wyrmeld tournament: cannot write 'chaser.kvo': it is the same file as 'chaser.kvo'"},
+        // Results go out only after the last battle: a folder that cannot take them is refused first.
+        {{"--json", "missing/t.json", "chaser.kvo", "sitter.kvo"},
+         "wyrmeld tournament: cannot write 'missing/t.json': No such file or directory"},
+        {{"--csv", "chaser.kvo/t.csv", "chaser.kvo", "sitter.kvo"},
+         "wyrmeld tournament: cannot write 'chaser.kvo/t.csv': Not a directory"},
+        {{"--plan", "missing/p.plan", "chaser.kvo", "sitter.kvo"},
+         "wyrmeld tournament: cannot write 'missing/p.plan': No such file or directory"},
     };
     const std::string program = ReadText("chaser.kvo");
     for (const Case& c : cases) {
