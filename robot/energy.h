@@ -89,13 +89,17 @@ public:
     double YMax() const { return ymax_; }
 
 private:
-    // The value held to [low, high]; equal bounds hold nothing back.
+    // The value held to [low, high]; equal bounds hold nothing back. The
+    // bounds are compared only for a value outside them: a value inside
+    // comes back as it is whatever they are, so the common case costs two
+    // comparisons and every answer (NaN and signed zeros included) is the
+    // one of testing the bounds first.
     static double WithinBounds(double value, double low, double high)
     {
-        if (low != high && value < low)
-            return low;
-        if (low != high && value > high)
-            return high;
+        if (value < low)
+            return low != high ? low : value;
+        if (value > high)
+            return low != high ? high : value;
         return value;
     }
 

@@ -1,5 +1,6 @@
 #include "robot/energy.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -154,6 +155,37 @@ TEST(BoundedPointTest, SetClampsOnlyBoundedAxes)
         point.SetY(c.value);
         EXPECT_EQ(point.X(), c.result);
         EXPECT_EQ(point.Y(), c.result);
+    }
+}
+
+// The clamp tests the bounds only for a value outside them; over bounds and
+// values that include inverted bounds, NaN and both zeros, every answer must
+// be, to the bit, the one of testing the bounds first.
+TEST(BoundedPointTest, ClampAgreesBitForBitWithTestingTheBoundsFirst)
+{
+    const auto plain = [](double value, double low, double high) {
+        if (low != high && value < low)
+            return low;
+        if (low != high && value > high)
+            return high;
+        return value;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double values[] = {-10.0, 0.0, -0.0, 8.0, 250.5, 492.0, 510.0, 1e300, -infinity, infinity, nan};
+    for (const double low : values) {
+        for (const double high : values) {
+            for (const double value : values) {
+                SCOPED_TRACE(testing::Message() << low << ".." << high << " set " << value);
+                BoundedPoint point;
+                point.SetBounds(low, low, high, high);
+                point.SetX(value);
+                point.SetY(value);
+                const std::uint64_t expected = std::bit_cast<std::uint64_t>(plain(value, low, high));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(point.X()), expected);
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(point.Y()), expected);
+            }
+        }
     }
 }
 
