@@ -80,6 +80,14 @@ public:
     // Inline: shells and robots set their positions every tick.
     void SetX(double value) { x_ = WithinBounds(value, xmin_, xmax_); }
     void SetY(double value) { y_ = WithinBounds(value, ymin_, ymax_); }
+    // Moves a point that has no bounds (all zero, as a new point has): its
+    // clamps would let any value through, so the values are stored as they
+    // are.
+    void PlaceUnbounded(double x, double y)
+    {
+        x_ = x;
+        y_ = y;
+    }
     // Stores the bounds; the point itself does not move.
     void SetBounds(double xmin, double ymin, double xmax, double ymax);
 

@@ -35,7 +35,7 @@ void Shell::Move()
 {
     // The previous box never has bounds (SetBounds clamps only the box), so
     // its clamps would let the values through: it takes them as they are.
-    previousBox_.Centre() = BoundedPoint(box_.Centre().X(), box_.Centre().Y());
+    previousBox_.Centre().PlaceUnbounded(box_.Centre().X(), box_.Centre().Y());
     box_.Centre().SetX(box_.Centre().X() + stepX_);
     box_.Centre().SetY(box_.Centre().Y() + stepY_);
     sweptCorners_ = SweptCornerValues();
