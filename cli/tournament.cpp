@@ -265,45 +265,17 @@ bool CanFire(std::span<const std::uint8_t> image)
         return static_cast<std::int32_t>(
             static_cast<std::uint32_t>(ReadLittleEndian(image, static_cast<std::int64_t>(offset), 4)));
     };
-    // A value operand: its kind word, then a variable's number or a constant.
-    auto valueSize = [&word](std::size_t offset) -> std::size_t {
-        return word(offset) == static_cast<std::int32_t>(ValueKind::Variable) ? 8 : 12;
-    };
     constexpr auto kFire = static_cast<std::int32_t>(RequestCode::Fire);
     // From offset 0 to the end, an instruction after the other, as the
-    // disassembler lists them (the operands of each opcode as the machine's
-    // instruction table gives them), without making the listing's text.
+    // disassembler lists them, without making the listing's text.
     for (std::size_t offset = 0; offset < image.size();) {
         const std::int32_t opcode = word(offset);
-        std::size_t size = 4;
-        switch (static_cast<Opcode>(opcode)) {
-        case Opcode::Jump:
-        case Opcode::JumpIfZero:
-        case Opcode::ShellScanItem:
-        case Opcode::ShellScanNext:
-        case Opcode::RobotScanItem:
-        case Opcode::RobotScanNext:
-        case Opcode::Store:
-        case Opcode::Trace:
-            size = 8;
-            break;
-        case Opcode::ShellScanFirst:
-        case Opcode::RobotScanFirst:
-        case Opcode::Pop:
-            break;
-        case Opcode::Apply:
-            size = 8 + valueSize(offset + 8);
-            break;
-        case Opcode::Load:
-            size = 4 + valueSize(offset + 4);
-            break;
-        case Opcode::Push:
-            // A call frame raises its request when it is popped.
-            if (word(offset + 4) == kCallFrame && word(offset + 8) == kFire)
-                return true;
-            size = 12;
-            break;
-        }
+        const std::size_t valueAt = ValueOperandOffset(opcode);
+        const std::size_t size = InstructionSize(opcode, valueAt != 0 ? word(offset + valueAt) : 0);
+        // A call frame raises its request when it is popped.
+        if (opcode == static_cast<std::int32_t>(Opcode::Push) && word(offset + 4) == kCallFrame &&
+            word(offset + 8) == kFire)
+            return true;
         if (opcode == kFire)
             return true;
         offset += size;

@@ -156,6 +156,47 @@ enum class ValueKind : std::int32_t {
 inline constexpr std::int32_t kCallFrame = 3;        // Push kind of a function call
 inline constexpr std::int32_t kOperatorFrame = 255;  // Push kind the compiler writes for a pending operator
 
+// Where an instruction's value operand starts, counted from its opcode word
+// (Apply: after its operator word; Load: at once); 0 when it has none.
+constexpr std::size_t ValueOperandOffset(std::int32_t opcode)
+{
+    switch (static_cast<Opcode>(opcode)) {
+    case Opcode::Apply:
+        return 8;
+    case Opcode::Load:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// The bytes an instruction takes in the image, opcode word included, as the
+// table above lays them out. valueKind is the kind word at
+// ValueOperandOffset; it is not looked at for an instruction without a value.
+constexpr std::size_t InstructionSize(std::int32_t opcode, std::int32_t valueKind)
+{
+    const std::size_t value = valueKind == static_cast<std::int32_t>(ValueKind::Variable) ? 8 : 12;
+    switch (static_cast<Opcode>(opcode)) {
+    case Opcode::Jump:
+    case Opcode::JumpIfZero:
+    case Opcode::ShellScanItem:
+    case Opcode::ShellScanNext:
+    case Opcode::RobotScanItem:
+    case Opcode::RobotScanNext:
+    case Opcode::Store:
+    case Opcode::Trace:
+        return 8;
+    case Opcode::Apply:
+        return 8 + value;
+    case Opcode::Load:
+        return 4 + value;
+    case Opcode::Push:
+        return 12;
+    default:
+        return 4;
+    }
+}
+
 // Request codes: what a step hands to the arena.
 enum class RequestCode : std::int32_t {
     None = 0,

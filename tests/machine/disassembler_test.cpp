@@ -88,6 +88,30 @@ TEST(Disassembler, ListsEveryKindOfInstruction)
                                 "      204  Jump           100000 (invalid)\n");
 }
 
+// The layout the program format states and the one the listing reads agree:
+// each instruction starts where the one before it ends.
+TEST(Disassembler, InstructionsFollowOneAnotherByTheirFormatSize)
+{
+    const std::vector<std::uint8_t> bytes = EveryKindOfInstruction().Bytes();
+    const auto word = [&bytes](std::size_t offset) {
+        std::int32_t value = 0;
+        for (int index = 3; index >= 0; --index)
+            value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) << 8 |
+                                              bytes[offset + static_cast<std::size_t>(index)]);
+        return value;
+    };
+    const std::vector<ListedInstruction> listing = ListInstructions(bytes);
+    ASSERT_FALSE(listing.empty());
+    for (std::size_t index = 0; index < listing.size(); ++index) {
+        const std::size_t offset = listing[index].offset;
+        const std::int32_t opcode = word(offset);
+        const std::size_t valueAt = ValueOperandOffset(opcode);
+        const std::size_t end = offset + InstructionSize(opcode, valueAt != 0 ? word(offset + valueAt) : 0);
+        SCOPED_TRACE(listing[index].text);
+        EXPECT_EQ(end, index + 1 < listing.size() ? listing[index + 1].offset : bytes.size());
+    }
+}
+
 TEST(Disassembler, MarksATruncatedInstructionAndStops)
 {
     ProgramBuilder program;
