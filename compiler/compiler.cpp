@@ -149,7 +149,11 @@ int Compiler::Compile(const std::string& sourcePath, const std::string& outputPa
 
 int Compiler::CompileToMemory(const std::string& sourcePath) { return RunPass(sourcePath, nullptr, nullptr); }
 
-int Compiler::CompileText(std::string_view sourceText) { return RunPass({}, nullptr, &sourceText); }
+int Compiler::CompileText(std::string_view sourceText)
+{
+    UpperCaseLines lines(sourceText);
+    return RunPass({}, nullptr, &lines);
+}
 
 std::string Compiler::OutputFileName(std::string_view sourceFileName)
 {
@@ -185,9 +189,16 @@ int Compiler::CompileToMemoryTwice(const std::string& sourcePath)
     return RunTwoPasses([&] { return CompileToMemory(sourcePath); }, false);
 }
 
+// Both passes read the one upper-cased copy of the text.
 int Compiler::CompileTextTwice(std::string_view sourceText)
 {
-    return RunTwoPasses([&] { return CompileText(sourceText); }, false);
+    UpperCaseLines lines(sourceText);
+    return RunTwoPasses(
+        [&] {
+            lines.Rewind();
+            return RunPass({}, nullptr, &lines);
+        },
+        false);
 }
 
 void Compiler::StartPass()
@@ -212,7 +223,7 @@ void Compiler::StartPass()
 // The output file is opened (created or emptied) when the pass starts and
 // closed when it ends; the words are collected in memory and written just
 // before the close, which leaves the same file on every path.
-int Compiler::RunPass(const std::string& sourceName, const std::string* outputPath, const std::string_view* sourceText)
+int Compiler::RunPass(const std::string& sourceName, const std::string* outputPath, UpperCaseLines* sourceLines)
 {
     StartPass();
     std::optional<OpenFile> output;
@@ -240,9 +251,8 @@ int Compiler::RunPass(const std::string& sourceName, const std::string* outputPa
     };
 
     Result result = Result::Success;
-    if (sourceText != nullptr) {
-        LineReader reader(*sourceText);
-        result = CompileLines(reader);
+    if (sourceLines != nullptr) {
+        result = CompileLines(*sourceLines);
     } else {
         std::optional<OpenFile> source;
         if (!IsDirectory(sourceName))
@@ -282,22 +292,46 @@ Compiler::Result Compiler::CompileLines(LineReader& reader)
     return Result::Success;
 }
 
-// One source line: "# comment", "*LABEL", or WORD argument.
+// The same loop over lines already in upper case, viewed where they lie.
+Compiler::Result Compiler::CompileLines(UpperCaseLines& lines)
+{
+    std::string_view line;
+    while (lines.Next(line, kSourceLineLength)) {
+        lineNumber_ = WrapAdd(lineNumber_, 1);
+        const std::size_t start = outputSize_;
+        const Result result = CompileUpperCaseLine(line);
+        NoteLineSpan(start);
+        if (result == Result::Failure)
+            return Result::Failure;
+    }
+    return Result::Success;
+}
+
+// A line read into a buffer: upper case, then compiled. A line whose
+// statement word lastStatementWord_ is to view is kept where it stands, and
+// the next lines are read into the other buffer until one of them has a
+// word of its own.
 Compiler::Result Compiler::CompileLine(std::string& line)
+{
+    UpperCaseAscii(line);
+    // Every line but an empty one or a comment sets the word.
+    if (!line.empty() && line.front() != kCommentMark.front())
+        currentLine_ ^= 1;
+    return CompileUpperCaseLine(line);
+}
+
+// One source line: "# comment", "*LABEL", or WORD argument.
+Compiler::Result Compiler::CompileUpperCaseLine(std::string_view line)
 {
     if (line.empty()) {
         lastStatementWord_ = {};
         return Result::Success;
     }
-    UpperCaseAscii(line);
     if (line.front() == kCommentMark.front())
         return Result::Success;
 
     const std::string_view word = StatementWord(line);
-    // The word is kept where it stands, and the next lines are read into the
-    // other buffer until one of them has a word of its own.
-    lastStatementWord_ = {currentLine_, static_cast<std::size_t>(word.data() - line.data()), word.size()};
-    currentLine_ ^= 1;
+    lastStatementWord_ = word;
     if (word.empty()) {
         // Only blanks, tabs and "(".
         return Result::Success;
@@ -336,11 +370,11 @@ Compiler::Result Compiler::CompileLine(std::string& line)
 int Compiler::FinishPass()
 {
     if (ifDepth_ > 0) {
-        Report(lineNumber_, message::kNoEndIf, LastStatementWord());
+        Report(lineNumber_, message::kNoEndIf, lastStatementWord_);
         return -1;
     }
     if (openLoop_ != 0) {
-        Report(lineNumber_, message::kNoEndScan, LastStatementWord());
+        Report(lineNumber_, message::kNoEndScan, lastStatementWord_);
         return -1;
     }
     if (const std::optional<std::string> label = FindUnresolvedLabel()) {
@@ -348,12 +382,6 @@ int Compiler::FinishPass()
         return -1;
     }
     return 1;
-}
-
-std::string_view Compiler::LastStatementWord() const
-{
-    return std::string_view(lines_[lastStatementWord_.buffer])
-        .substr(lastStatementWord_.start, lastStatementWord_.length);
 }
 
 void Compiler::NoteLineSpan(std::size_t start)

@@ -19,6 +19,7 @@
 namespace wyrmeld {
 
 class LineReader;
+class UpperCaseLines;
 
 // Longest piece of a source line and of a dictionary line; the rest of a
 // longer line is read as the next line.
@@ -142,10 +143,12 @@ private:
     template <typename Pass>
     int RunTwoPasses(Pass pass, bool firstPassWritesFile);
     void ReadDictionary(LineReader& reader);
-    int RunPass(const std::string& sourceName, const std::string* outputPath, const std::string_view* sourceText);
+    int RunPass(const std::string& sourceName, const std::string* outputPath, UpperCaseLines* sourceLines);
     void StartPass();
     Result CompileLines(LineReader& reader);
+    Result CompileLines(UpperCaseLines& lines);
     Result CompileLine(std::string& line);
+    Result CompileUpperCaseLine(std::string_view line);
     int FinishPass();
     // Records that the bytes from start to the end of the output came from
     // the current line.
@@ -219,17 +222,14 @@ private:
     std::size_t expectedSize_ = 0;  // what the counting pass before counted, for the next pass
     bool keepDiagnostics_ = true;
     std::vector<LineSpan> lineSpans_;
-    // The two line buffers: the line being compiled, and the latest line
-    // with a statement word, whose word lastStatementWord_ gives.
+    // The two line buffers of a source read from a file: the line being
+    // compiled, and the latest line with a statement word, which
+    // lastStatementWord_ views. A source in memory is viewed where it lies.
     std::string lines_[2];
     std::size_t currentLine_ = 0;
-    struct WordPlace {
-        std::size_t buffer = 0;
-        std::size_t start = 0;
-        std::size_t length = 0;
-    };
-    WordPlace lastStatementWord_;  // of the most recent line that was not a comment
-    std::string_view LastStatementWord() const;
+    // Of the most recent line that was not a comment; read only by the pass
+    // that set it (each pass starts it empty), while its line is still held.
+    std::string_view lastStatementWord_;
     Tokenizer expression_;
     // Per open group or call level, the precedences of the operator pushes
     // not yet popped, most recent last.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "compiler/upper_case.h"
+
 namespace wyrmeld {
 namespace {
 constexpr std::size_t kReadBlock = 64 * 1024;
@@ -91,6 +93,52 @@ bool LineReader::Next(std::string& line, std::size_t maxLength)
         SkipLineEnd();
     if (const std::size_t zero = line.find('\0'); zero != std::string::npos)
         line.resize(zero);
+    return true;
+}
+
+UpperCaseLines::UpperCaseLines(std::string_view text) : text_(text)
+{
+    UpperCaseAscii(text_);
+    holdsZero_ = text_.find('\0') != std::string::npos;
+}
+
+// LineReader's rules over the whole run at once. Within the piece (at most
+// maxLength bytes) the line ends at its first line feed, and a carriage
+// return right before that feed is dropped with it: every other carriage
+// return before the first feed is text. A full piece takes the line end
+// right after it, which is a carriage return as the piece's last byte when
+// a feed follows it: LineReader stops its run at that carriage return.
+bool UpperCaseLines::Next(std::string_view& line, std::size_t maxLength)
+{
+    const std::size_t size = text_.size();
+    if (position_ >= size) {
+        line = {};
+        return false;
+    }
+    const char* const data = text_.data();
+    const std::size_t start = position_;
+    const std::size_t limit = std::min(size - start, maxLength);
+    std::size_t length = limit;
+    if (const void* const feed = std::memchr(data + start, '\n', limit)) {
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(feed) - data);
+        length = at - start;
+        if (length > 0 && data[at - 1] == '\r')
+            --length;
+        position_ = at + 1;
+    } else {
+        const std::size_t end = start + limit;
+        position_ = end;
+        if (end < size && data[end] == '\n') {
+            if (limit > 0 && data[end - 1] == '\r')
+                --length;
+            position_ = end + 1;
+        } else if (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n') {
+            position_ = end + 2;
+        }
+    }
+    line = std::string_view(data + start, length);
+    if (holdsZero_)
+        line = line.substr(0, line.find('\0'));
     return true;
 }
 

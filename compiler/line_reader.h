@@ -35,4 +35,26 @@ private:
     std::size_t position_ = 0;
 };
 
+// The lines of a text held in memory in upper case, as LineReader cuts them
+// and UpperCaseAscii changes them, given as views into one copy of the text
+// upper-cased as a whole. Upper case changes no line feed, carriage return
+// or zero byte, so the lines of the upper-cased text are the upper-cased
+// lines; and every line LineReader gives is one run of its text. Passes
+// that read the same text again neither copy nor upper-case a line.
+class UpperCaseLines {
+public:
+    explicit UpperCaseLines(std::string_view text);
+
+    // The next line, at most maxLength characters, valid while this object
+    // lives. False when the text is finished (line is then empty).
+    bool Next(std::string_view& line, std::size_t maxLength);
+    // Back to the first line.
+    void Rewind() { position_ = 0; }
+
+private:
+    std::string text_;
+    std::size_t position_ = 0;
+    bool holdsZero_ = false;  // whether any line may need cutting at a zero byte
+};
+
 }  // namespace wyrmeld

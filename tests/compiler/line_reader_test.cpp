@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/characters.h"
+
 #include <cstdio>
 #include <random>
 #include <string>
@@ -18,6 +20,24 @@ std::vector<std::string> ReadAll(LineReader& reader, std::size_t maxLength)
     std::string line;
     while (reader.Next(line, maxLength))
         lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> ReadAll(UpperCaseLines& reader, std::size_t maxLength)
+{
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (reader.Next(line, maxLength))
+        lines.emplace_back(line);
+    return lines;
+}
+
+std::vector<std::string> UpperCase(std::vector<std::string> lines)
+{
+    for (std::string& line : lines) {
+        for (char& character : line)
+            character = ToUpper(character);
+    }
     return lines;
 }
 
@@ -52,6 +72,8 @@ TEST(LineReader, SplitsAlikeFromMemoryAndFromAFile)
                                         << ": " << test.text.substr(0, 12));
         LineReader memory(test.text);
         EXPECT_EQ(ReadAll(memory, test.maxLength), test.lines);
+        UpperCaseLines views(test.text);
+        EXPECT_EQ(ReadAll(views, test.maxLength), test.lines);
         std::FILE* file = std::tmpfile();
         ASSERT_NE(file, nullptr);
         ASSERT_EQ(std::fwrite(test.text.data(), 1, test.text.size(), file), test.text.size());
@@ -106,6 +128,27 @@ TEST(LineReader, GeneratedTextsSplitAsByteByByteReading)
         SCOPED_TRACE(testing::Message() << "pieces of " << maxLength << ": " << testing::PrintToString(text));
         LineReader reader(text);
         EXPECT_EQ(ReadAll(reader, maxLength), ReadByteByByte(text, maxLength));
+    }
+}
+
+TEST(UpperCaseLines, GeneratedTextsSplitAsByteByByteReadingInUpperCase)
+{
+    // Carriage returns and line feeds in every order, at the ends of full
+    // pieces and of the text, zero bytes, and letters of both cases.
+    const std::string alphabet = std::string("\n\n\r\rABab z\xe9\xff") + '\0';
+    std::mt19937 random(19);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text(std::uniform_int_distribution<std::size_t>(0, 40)(random), ' ');
+        for (char& character : text)
+            character = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+        const std::size_t maxLength = round % 10 == 0 ? 254 : std::uniform_int_distribution<std::size_t>(1, 8)(random);
+        SCOPED_TRACE(testing::Message() << "pieces of " << maxLength << ": " << testing::PrintToString(text));
+        const std::vector<std::string> expected = UpperCase(ReadByteByByte(text, maxLength));
+        UpperCaseLines lines(text);
+        EXPECT_EQ(ReadAll(lines, maxLength), expected);
+        // A second pass over the same copy reads the same lines.
+        lines.Rewind();
+        EXPECT_EQ(ReadAll(lines, maxLength), expected);
     }
 }
 
