@@ -65,6 +65,7 @@ template <int bits, int pairs>
 char* WritePairs(char* at, std::uint64_t fraction)
 {
     constexpr std::uint64_t kMask = (std::uint64_t{1} << bits) - 1;
+#pragma GCC unroll 4
     for (int i = 0; i < pairs; ++i) {
         fraction = (fraction & kMask) * 100;
         WritePair(at, fraction >> bits);
@@ -90,12 +91,43 @@ char* WriteUpToEightDigits(char* at, std::uint32_t value)
     return WritePairs<48, 3>(WriteLead(at, t >> 48), t);
 }
 
-// Eight digits, leading zeros included, of a value below 10^8.
-void WriteEightDigits(char* at, std::uint32_t value)
+// Eight digits, leading zeros included, of a value below 10^8, made in one
+// 64-bit word and stored at once: the value is split into two halves of four
+// digits in 32-bit lanes, each lane into two pairs in 16-bit lanes, each
+// pair into two digits in bytes, the first digit in the lowest byte. Each
+// division is a multiplication by a rounded-up reciprocal and a shift, exact
+// below the lane's bound (10^8 for 10^4, 10^4 for 100, 100 for 10, all
+// checked for every value), and no lane's product reaches the next lane.
+[[gnu::always_inline]] inline void WriteEightDigits(char* at, std::uint32_t value)
 {
-    const std::uint64_t t = std::uint64_t{value} * 281474977;
-    WritePair(at, t >> 48);
-    WritePairs<48, 3>(at + 2, t);
+    const std::uint64_t high = (std::uint64_t{value} * 109951163) >> 40;  // value / 10^4: ceil(2^40 / 10^4)
+    const std::uint64_t halves = high | ((value - high * 10000) << 32);
+    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;  // ceil(2^20 / 100)
+    const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;  // exact below 179
+    const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+    std::uint64_t text = digits + 0x3030303030303030ull;
+    if constexpr (std::endian::native == std::endian::big)
+        text = __builtin_bswap64(text);
+    std::memcpy(at, &text, 8);
+}
+
+// Exactly count digits of value (below 10^count), leading zeros included,
+// for count from 1 to 16. Each block of eight is written whole: a shorter
+// first block is value scaled up by the missing powers of ten, whose zeros
+// the next block overwrites or which lie past the returned end, so up to 8
+// characters past the end are written.
+[[gnu::always_inline]] inline char* WriteFixedDigits(char* at, std::uint64_t value, int count)
+{
+    if (count <= 8) {
+        WriteEightDigits(at, static_cast<std::uint32_t>(value * kPowersOfTen[8 - count]));
+        return at + count;
+    }
+    const auto high = static_cast<std::uint32_t>(value / 100000000);
+    WriteEightDigits(at, static_cast<std::uint32_t>(high * kPowersOfTen[16 - count]));
+    at += count - 8;
+    WriteEightDigits(at, static_cast<std::uint32_t>(value % 100000000));
+    return at + 8;
 }
 
 // The digits of value without leading zeros, in blocks of eight from the end.
@@ -207,6 +239,9 @@ char* WriteLargerInteger(char* at, std::int64_t value)
         *at++ = '-';
         magnitude = ~magnitude + 1;
     }
+    // Most figures have fewer than nine digits.
+    if (magnitude < 100000000)
+        return WriteUpToEightDigits(at, static_cast<std::uint32_t>(magnitude));
     return WriteDigits(at, magnitude);
 }
 
@@ -268,13 +303,30 @@ char* WriteShortestDouble(char* at, double value)
         *out++ = '-';
     const std::uint64_t scale = kPowersOfTen[places];
     if (best.steps >= scale) {
-        // ddd.ddd: the fraction's digits, leading zeros included, are those of
-        // 10^places + fraction (at most 10^16 + 10^16 here) after its 1,
-        // which the point then replaces.
+        // ddd.ddd: the whole digits, the point, and the fraction's places
+        // digits with their leading zeros. The text has at most 17 digits, so
+        // the blocks WriteFixedDigits writes past its end stay in the room.
         const std::uint64_t whole = best.steps / scale;
-        out =
-            whole < 100000000 ? WriteUpToEightDigits(out, static_cast<std::uint32_t>(whole)) : WriteDigits(out, whole);
-        char* const end = WriteDigits(out, scale + (best.steps - whole * scale));
+        const std::uint64_t part = best.steps - whole * scale;
+        // Positions in the arena have one to three whole digits: written in
+        // place, without the call.
+        if (whole < 100) {
+            out = WriteLead(out, whole);
+        } else if (whole < 1000) {
+            *out = static_cast<char>('0' + whole / 100);
+            WritePair(out + 1, whole % 100);
+            out += 3;
+        } else {
+            out = whole < 100000000 ? WriteUpToEightDigits(out, static_cast<std::uint32_t>(whole))
+                                    : WriteDigits(out, whole);
+        }
+        if (places <= 16) {
+            *out = '.';
+            return WriteFixedDigits(out + 1, part, places);
+        }
+        // More places than two blocks: those of 10^places + part (at most
+        // 2 * 10^19, within 64 bits) after its 1, which the point replaces.
+        char* const end = WriteDigits(out, scale + part);
         *out = '.';
         return end;
     }

@@ -96,6 +96,76 @@ bool IsFinite(double value)
     return (std::bit_cast<std::uint64_t>(value) & kExponent) != kExponent;
 }
 
+// The pieces of a line go straight into place through a plain pointer that
+// each writer returns moved on. Being a local, the pointer stays in a
+// register: a character store through a pointer held in memory could alias
+// the pointer itself, so the compiler would reload it after every store.
+template <std::size_t N>
+char* Put(char* at, const char (&text)[N])
+{
+    std::memcpy(at, text, N - 1);
+    return at + N - 1;
+}
+
+char* PutInt(char* at, std::int64_t value) { return WriteInteger(at, value); }
+
+// A value that is not finite (which the rules never produce) is null.
+char* PutDouble(char* at, double value)
+{
+    if (!IsFinite(value))
+        return Put(at, "null");
+    return WriteShortestDouble(at, value);
+}
+
+// The same text as PutDouble, copied from kept when its bits are the same,
+// else written and kept. There is room for a whole kept text: every number
+// reserves kNumberTextRoom.
+char* PutDouble(char* at, double value, KeptNumber& kept)
+{
+    static_assert(sizeof kept.text == kNumberTextRoom);
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    if (kept.length != 0 && kept.bits == bits) {
+        std::memcpy(at, kept.text.data(), kNumberTextRoom);
+        return at + kept.length;
+    }
+    char* const end = PutDouble(at, value);
+    std::memcpy(kept.text.data(), at, kNumberTextRoom);
+    kept.bits = bits;
+    kept.length = static_cast<std::size_t>(end - at);
+    return end;
+}
+
+template <std::size_t Count>
+bool SameFigures(const std::array<std::int32_t, Count>& a, const std::array<std::int32_t, Count>& b)
+{
+    std::uint32_t differ = 0;
+    for (std::size_t i = 0; i < Count; ++i)
+        differ |= static_cast<std::uint32_t>(a[i] ^ b[i]);
+    return differ == 0;
+}
+
+// The text write makes of figures, copied from kept when it was made from
+// the same figures. The room after at holds N characters; a text longer than
+// that (figures far outside the rules' ranges) is written but not kept.
+template <std::size_t Count, std::size_t N, typename Write>
+char* PutKept(char* at, const std::array<std::int32_t, Count>& figures, KeptFigures<Count, N>& kept, Write write)
+{
+    if (kept.length != 0 && SameFigures(kept.figures, figures)) {
+        std::memcpy(at, kept.text.data(), N);
+        return at + kept.length;
+    }
+    char* const end = write(at);
+    const auto length = static_cast<std::size_t>(end - at);
+    if (length <= N) {
+        std::memcpy(kept.text.data(), at, N);
+        kept.figures = figures;
+        kept.length = length;
+    } else {
+        kept.length = 0;
+    }
+    return end;
+}
+
 // The record line being written, at the end of a string whose size is the
 // room made so far (not the length of the text): the room grows only when a
 // line is longer than any before it, so a battle's lines are written without
@@ -112,70 +182,17 @@ public:
 
     std::size_t Used() const { return static_cast<std::size_t>(at_ - storage_.data()); }
 
-    // Makes sure that room characters can follow.
-    void Reserve(std::size_t room)
+    // Makes sure that room characters can follow, and returns where they go.
+    // The room is there but for the first long lines of a battle.
+    char* Reserve(std::size_t room)
     {
-        if (storage_.size() - Used() >= room)
-            return;
-        const std::size_t used = Used();
-        storage_.resize(std::max(2 * storage_.size(), used + room + 4096));
-        at_ = storage_.data() + used;
+        if (storage_.size() - Used() < room) [[unlikely]]
+            Grow(room);
+        return at_;
     }
+    // Takes the end of what was written into the reserved room.
+    void MoveTo(char* at) { at_ = at; }
 
-    template <std::size_t N>
-    void Text(const char (&text)[N])
-    {
-        std::memcpy(at_, text, N - 1);
-        at_ += N - 1;
-    }
-    void Text(std::string_view text)
-    {
-        std::memcpy(at_, text.data(), text.size());
-        at_ += text.size();
-    }
-    void Int(std::int64_t value) { at_ = WriteInteger(at_, value); }
-    // A value that is not finite (which the rules never produce) is null.
-    void Double(double value)
-    {
-        if (!IsFinite(value)) {
-            Text("null");
-            return;
-        }
-        at_ = WriteShortestDouble(at_, value);
-    }
-    // The same text as Double, copied from kept when its bits are the same,
-    // else written and kept. There is room for a whole kept text: every
-    // number reserves kNumberTextRoom.
-    void Double(double value, KeptNumber& kept)
-    {
-        static_assert(sizeof kept.text == kNumberTextRoom);
-        const auto bits = std::bit_cast<std::uint64_t>(value);
-        if (kept.length != 0 && kept.bits == bits) {
-            Copy(kept.text, kept.length);
-            return;
-        }
-        char* const start = at_;
-        Double(value);
-        kept.bits = bits;
-        kept.length = Keep(start, kept.text);
-    }
-    // Copies a kept text in place of writing it.
-    template <std::size_t N>
-    void Copy(const std::array<char, N>& text, std::size_t length)
-    {
-        std::memcpy(at_, text.data(), N);
-        at_ += length;
-    }
-    char* At() const { return at_; }
-    // Keeps what was written since start; the room reserved after start
-    // holds at least N characters.
-    template <std::size_t N>
-    std::size_t Keep(const char* start, std::array<char, N>& text) const
-    {
-        std::memcpy(text.data(), start, N);
-        return static_cast<std::size_t>(at_ - start);
-    }
-    void String(std::string_view text) { at_ = WriteJsonString(at_, text); }
     // Ends a list: the closing bracket takes the place of the comma after
     // its last element, or follows the opening one of an empty list.
     void Close(char bracket)
@@ -187,93 +204,106 @@ public:
     }
 
 private:
+    [[gnu::noinline]] void Grow(std::size_t room)
+    {
+        const std::size_t used = Used();
+        storage_.resize(std::max(2 * storage_.size(), used + room + 4096));
+        at_ = storage_.data() + used;
+    }
+
     std::string& storage_;
     char* at_ = nullptr;
 };
 
-// {"power":P,"damage":D,"buffer":B, left open: the shield adds its state.
-void WritePart(LineWriter& out, std::int32_t power, std::int32_t damage, std::int32_t buffer)
+// "power":P,"damage":D,"buffer":B, the part's figures without its braces.
+char* PutPart(char* at, std::int32_t power, std::int32_t damage, std::int32_t buffer)
 {
-    out.Text("{\"power\":");
-    out.Int(power);
-    out.Text(",\"damage\":");
-    out.Int(damage);
-    out.Text(",\"buffer\":");
-    out.Int(buffer);
+    at = Put(at, "\"power\":");
+    at = PutInt(at, power);
+    at = Put(at, ",\"damage\":");
+    at = PutInt(at, damage);
+    at = Put(at, ",\"buffer\":");
+    return PutInt(at, buffer);
 }
 
-// The same, copied from kept when the three figures are the ones it was made
-// from (the text is at most 62 characters).
-void WritePart(LineWriter& out, const Parts& part, const EnergyBuffer& buffer, KeptPart& kept)
-{
-    const std::int32_t power = part.Power();
-    const std::int32_t damage = part.Damage();
-    const std::int32_t amount = buffer.Amount();
-    if (kept.length != 0 && kept.power == power && kept.damage == damage && kept.buffer == amount) {
-        out.Copy(kept.text, kept.length);
-        return;
-    }
-    const char* const start = out.At();
-    WritePart(out, power, damage, amount);
-    kept.power = power;
-    kept.damage = damage;
-    kept.buffer = amount;
-    kept.length = out.Keep(start, kept.text);
-}
+// Fifteen numbers, about 150 characters of keys, and room for the kept
+// texts' whole arrays to be copied at any of their places (the most a robot
+// can write, with every figure at its longest, is about 420 characters).
+constexpr std::size_t kRobotRoom = 4 * kNumberTextRoom + 96 + 256 + 64;
 
-// Fifteen numbers and about 150 characters of keys, and room for the kept
-// texts' whole arrays to be copied at any of their places.
-constexpr std::size_t kRobotRoom = 15 * kNumberTextRoom + 256 + 64;
-
-void WriteRobot(LineWriter& out, const Tank& robot, KeptRobotTexts& kept)
+// The robot's object and its comma. Between the position and the cannon's
+// buffer, which change nearly every event, the line falls into two runs of
+// figures that seldom change: direction, speed and damage before the
+// battery, and the pool and the parts after it.
+char* PutRobot(char* at, const Tank& robot, KeptRobotTexts& kept)
 {
-    out.Text("{\"n\":");
-    out.Int(robot.Number());
-    out.Text(",\"x\":");
-    out.Double(robot.X(), kept.x);
-    out.Text(",\"y\":");
-    out.Double(robot.Y(), kept.y);
-    out.Text(",\"dir\":");
-    out.Int(robot.Direction());
-    out.Text(",\"speed\":");
-    out.Int(robot.Speed());
-    out.Text(",\"damage\":");
-    out.Int(robot.Damage());
-    out.Text(",\"battery\":");
-    out.Int(robot.Battery().Level());
-    out.Text(",\"pool\":");
-    out.Int(robot.Pool().Amount());
-    out.Text(",\"dash\":");
-    WritePart(out, robot.Dash(), robot.Dash().Buffer(), kept.dash);
-    out.Text("},\"shield\":");
-    WritePart(out, robot.Shield(), robot.Shield().Buffer(), kept.shield);
-    if (robot.Shield().State() == ShieldParts::kOn)
-        out.Text(",\"on\":true},\"cannon\":");
-    else
-        out.Text(",\"on\":false},\"cannon\":");
-    // The cannon's buffer changes nearly every event: it is not kept.
-    WritePart(out, robot.Cannon().Power(), robot.Cannon().Damage(), robot.Cannon().Buffer().Amount());
-    out.Text("}},");
+    at = Put(at, "{\"n\":");
+    at = PutInt(at, robot.Number());
+    at = Put(at, ",\"x\":");
+    at = PutDouble(at, robot.X(), kept.x);
+    at = Put(at, ",\"y\":");
+    at = PutDouble(at, robot.Y(), kept.y);
+    const std::array<std::int32_t, 3> motion = {robot.Direction(), robot.Speed(), robot.Damage()};
+    at = PutKept(at, motion, kept.motion, [&](char* to) {
+        to = Put(to, ",\"dir\":");
+        to = PutInt(to, motion[0]);
+        to = Put(to, ",\"speed\":");
+        to = PutInt(to, motion[1]);
+        to = Put(to, ",\"damage\":");
+        to = PutInt(to, motion[2]);
+        return Put(to, ",\"battery\":");
+    });
+    at = PutInt(at, robot.Battery().Level());
+    const DashParts& dash = robot.Dash();
+    const ShieldParts& shield = robot.Shield();
+    const CannonParts& cannon = robot.Cannon();
+    const std::array<std::int32_t, 10> parts = {robot.Pool().Amount(),
+                                                dash.Power(),
+                                                dash.Damage(),
+                                                dash.Buffer().Amount(),
+                                                shield.Power(),
+                                                shield.Damage(),
+                                                shield.Buffer().Amount(),
+                                                shield.State() == ShieldParts::kOn ? 1 : 0,
+                                                cannon.Power(),
+                                                cannon.Damage()};
+    at = PutKept(at, parts, kept.parts, [&](char* to) {
+        to = Put(to, ",\"pool\":");
+        to = PutInt(to, parts[0]);
+        to = Put(to, ",\"dash\":{");
+        to = PutPart(to, parts[1], parts[2], parts[3]);
+        to = Put(to, "},\"shield\":{");
+        to = PutPart(to, parts[4], parts[5], parts[6]);
+        to = parts[7] != 0 ? Put(to, ",\"on\":true},\"cannon\":{\"power\":")
+                           : Put(to, ",\"on\":false},\"cannon\":{\"power\":");
+        to = PutInt(to, parts[8]);
+        to = Put(to, ",\"damage\":");
+        to = PutInt(to, parts[9]);
+        return Put(to, ",\"buffer\":");
+    });
+    at = PutInt(at, cannon.Buffer().Amount());
+    return Put(at, "}},");
 }
 
 // Five numbers and about 50 characters of keys, besides the id.
 constexpr std::size_t kShellRoom = 5 * kNumberTextRoom + 64;
 
-void WriteShell(LineWriter& out, std::string_view id, const Shell& shell)
+char* PutShell(char* at, std::string_view id, const Shell& shell)
 {
-    out.Text("{\"id\":");
-    out.Text(id);
-    out.Text(",\"x\":");
-    out.Double(shell.X());
-    out.Text(",\"y\":");
-    out.Double(shell.Y());
-    out.Text(",\"heading\":");
-    out.Int(shell.Heading());
-    out.Text(",\"power\":");
-    out.Int(shell.Power());
-    out.Text(",\"owner\":");
-    out.Int(shell.Owner());
-    out.Text("},");
+    at = Put(at, "{\"id\":");
+    std::memcpy(at, id.data(), id.size());
+    at += id.size();
+    at = Put(at, ",\"x\":");
+    at = PutDouble(at, shell.X());
+    at = Put(at, ",\"y\":");
+    at = PutDouble(at, shell.Y());
+    at = Put(at, ",\"heading\":");
+    at = PutInt(at, shell.Heading());
+    at = Put(at, ",\"power\":");
+    at = PutInt(at, shell.Power());
+    at = Put(at, ",\"owner\":");
+    at = PutInt(at, shell.Owner());
+    return Put(at, "},");
 }
 
 // Writes the whole line of one event after what the writer holds, with the
@@ -283,55 +313,46 @@ void WriteRecordLine(LineWriter& out, const EventReport& report, const World& wo
                      std::array<KeptRobotTexts, 4>& kept)
 {
     // The event's own fields and the keys of the lists, all but the numbers.
-    out.Reserve(2 * kNumberTextRoom + 128);
-    out.Text("{\"tick\":");
-    out.Int(report.tick);
-    if (report.kind == BattleTimer::Startup)
-        out.Text(",\"kind\":\"startup\",\"over\":");
-    else
-        out.Text(",\"kind\":\"battle\",\"over\":");
-    if (report.over)
-        out.Text("true,\"linger\":");
-    else
-        out.Text("false,\"linger\":");
-    out.Int(report.linger);
-    out.Text(",\"robots\":[");
+    char* at = out.Reserve(2 * kNumberTextRoom + 128);
+    at = Put(at, "{\"tick\":");
+    at = PutInt(at, report.tick);
+    at = report.kind == BattleTimer::Startup ? Put(at, ",\"kind\":\"startup\",\"over\":")
+                                             : Put(at, ",\"kind\":\"battle\",\"over\":");
+    at = report.over ? Put(at, "true,\"linger\":") : Put(at, "false,\"linger\":");
+    at = PutInt(at, report.linger);
+    at = Put(at, ",\"robots\":[");
+    out.MoveTo(at);
     world.roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {
-        out.Reserve(kRobotRoom);
+        char* const to = out.Reserve(kRobotRoom);
         const std::int32_t number = robot->Number();
         if (number >= 1 && number <= 4) {
-            WriteRobot(out, *robot, kept[static_cast<std::size_t>(number - 1)]);
+            out.MoveTo(PutRobot(to, *robot, kept[static_cast<std::size_t>(number - 1)]));
         } else {
             KeptRobotTexts none;
-            WriteRobot(out, *robot, none);
+            out.MoveTo(PutRobot(to, *robot, none));
         }
     });
     out.Reserve(16);
     out.Close(']');
-    out.Text(",\"shells\":[");
+    out.MoveTo(Put(out.Reserve(16), ",\"shells\":["));
     world.shells.inFlight.ForEach([&](std::string_view id, const std::unique_ptr<Shell>& shell) {
-        out.Reserve(id.size() + kShellRoom);
-        WriteShell(out, id, *shell);
+        out.MoveTo(PutShell(out.Reserve(id.size() + kShellRoom), id, *shell));
     });
     out.Reserve(16);
     out.Close(']');
-    out.Text(",\"messages\":[");
+    out.MoveTo(Put(out.Reserve(16), ",\"messages\":["));
     for (const std::string& message : report.messages) {
-        out.Reserve(6 * message.size() + 3);
-        out.String(message);
-        out.Text(",");
+        char* const to = WriteJsonString(out.Reserve(6 * message.size() + 3), message);
+        out.MoveTo(Put(to, ","));
     }
     out.Reserve(16);
     out.Close(']');
-    out.Text(",\"destroyed\":[");
-    for (const DestroyedRobot& robot : report.destroyed) {
-        out.Reserve(kNumberTextRoom + 1);
-        out.Int(robot.number);
-        out.Text(",");
-    }
+    out.MoveTo(Put(out.Reserve(16), ",\"destroyed\":["));
+    for (const DestroyedRobot& robot : report.destroyed)
+        out.MoveTo(Put(PutInt(out.Reserve(kNumberTextRoom + 1), robot.number), ","));
     out.Reserve(4);
     out.Close(']');
-    out.Text("}\n");
+    out.MoveTo(Put(out.Reserve(4), "}\n"));
 }
 
 }  // namespace
@@ -355,8 +376,7 @@ void AppendJsonNumber(std::string& out, std::int64_t value)
 void AppendJsonString(std::string& out, std::string_view text)
 {
     LineWriter writer(out, out.size());
-    writer.Reserve(6 * text.size() + 2);
-    writer.String(text);
+    writer.MoveTo(WriteJsonString(writer.Reserve(6 * text.size() + 2), text));
     out.resize(writer.Used());
 }
 

@@ -27,25 +27,28 @@ namespace wyrmeld {
 void AppendRecordLine(std::string& out, const EventReport& report, const World& world);
 
 // Texts kept with what they were made from: the same inputs always give the
-// same text, so a robot that stands still, or a part whose figures did not
-// change, is copied instead of formatted again. Empty while length is 0.
+// same text, so a robot that stands still, or figures that did not change,
+// are copied instead of formatted again. Empty while length is 0.
 struct KeptNumber {
     std::uint64_t bits = 0;  // the double's
     std::size_t length = 0;
     std::array<char, 32> text{};
 };
-struct KeptPart {
-    std::int32_t power = 0;
-    std::int32_t damage = 0;
-    std::int32_t buffer = 0;
+// A run of the robot's line made from Count whole figures: keys and numbers
+// of at most N characters together.
+template <std::size_t Count, std::size_t N>
+struct KeptFigures {
+    std::array<std::int32_t, Count> figures{};
     std::size_t length = 0;
-    std::array<char, 64> text{};
+    std::array<char, N> text{};
 };
 struct KeptRobotTexts {
     KeptNumber x;
     KeptNumber y;
-    KeptPart dash;
-    KeptPart shield;
+    // ,"dir":D,"speed":S,"damage":G,"battery":
+    KeptFigures<3, 96> motion;
+    // ,"pool":P,"dash":{...},"shield":{...,"on":B},"cannon":{"power":P,"damage":D,"buffer":
+    KeptFigures<10, 256> parts;
 };
 
 // Writes the record lines of a battle one event after another into a buffer
