@@ -1,6 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace wyrmeld {
 
@@ -10,6 +15,15 @@ namespace wyrmeld {
 // every double (no undefined cast), so hostile values are harmless.
 constexpr std::int32_t ToInt32(double value)
 {
+#if defined(__x86_64__) || defined(_M_X64)
+    // The processor's truncating conversion is the same function without a
+    // branch: a value that fits is truncated as below, and every other value
+    // (NaN included) gives the "integer indefinite" 0x8000000000000000,
+    // whose low 32 bits are 0. The machine converts in most comparisons.
+    if (!std::is_constant_evaluated())
+        return static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(static_cast<std::uint64_t>(_mm_cvttsd_si64(_mm_set_sd(value)))));
+#endif
     // -2^63 itself fits; NaN fails both comparisons.
     if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
         return 0;

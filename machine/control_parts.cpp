@@ -556,8 +556,45 @@ ControlParts::Decoded ControlParts::Decode(std::int32_t offset)
 // same bytes, which Decode read as StepInside reads them, and each entry's
 // step is the counter's last item size after it, so the machine after a
 // decoded step is the machine after a plain one.
+//
+// Each action ends by going straight to the code of the next entry's action
+// through a table of label addresses (a compiler extension that GCC and
+// Clang share), so a step costs one indirect jump and no bounds test: the
+// actions are only ever written by Decode and the table's constructor.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
 int ControlParts::RunDecoded(int taken, int budget, ProgramRequest& request)
 {
+    // The code of each action, in the order of Action.
+    static const void* const kActionCode[] = {
+        &&undecoded,
+        &&checked,
+        &&gotoNext,
+        &&jumpIfZero,
+        &&shellScanFirst,
+        &&robotScanFirst,
+        &&shellScanItem,
+        &&shellScanNext,
+        &&robotScanItem,
+        &&robotScanNext,
+        &&store,
+        &&loadConstant,
+        &&loadVariable,
+        &&addConstant,
+        &&subtractConstant,
+        &&multiplyConstant,
+        &&applyConstant,
+        &&addVariable,
+        &&subtractVariable,
+        &&multiplyVariable,
+        &&applyVariable,
+        &&push,
+        &&pop,
+        &&trace,
+        &&requestWithArgument,
+        &&requestWithoutArgument,
+    };
+    static_assert(std::size(kActionCode) == static_cast<std::size_t>(Action::RequestWithoutArgument) + 1);
     Decoded* const table = decoded_.data();
     const std::uint32_t start = std::rotr(static_cast<std::uint32_t>(counter_.value), 2);
     if (taken >= budget || start >= decoded_.size())
@@ -567,143 +604,151 @@ int ControlParts::RunDecoded(int taken, int budget, ProgramRequest& request)
     // The counter's last item size, known only once the run ends.
     int step = -1;
     int remaining = budget - taken;
-    while (true) {
-    dispatch:
-        switch (decoded->action) {
-        case Action::Undecoded:
-            *decoded = Decode(static_cast<std::int32_t>(decoded - table) * 4);
-            goto dispatch;
-        case Action::Checked:
-            goto leave;
-        case Action::Goto:
-            break;
-        case Action::JumpIfZero:
-            if (ToInt32(accumulator) == 0)
-                goto taken;
-            break;
-        // An entry under the cursor raises the request and goes on; no entry jumps.
-        case Action::ShellScanItem:
-            if (shellEntries_.IsEmpty())
-                goto taken;
-            request.code = static_cast<std::int32_t>(RequestCode::ShellDetails);
-            request.name = shellEntries_.Name();
-            request.flag = 1;
-            goto raised;
-        case Action::RobotScanItem:
-            if (robotEntries_.IsEmpty())
-                goto taken;
-            request.code = static_cast<std::int32_t>(RequestCode::RobotDetails);
-            request.name = robotEntries_.Name();
-            goto raised;
-        // Moving to the next entry jumps back into the loop; at the last entry the loop ends.
-        case Action::ShellScanNext:
-            if (shellEntries_.Next() == 1)
-                goto taken;
-            break;
-        case Action::RobotScanNext:
-            if (robotEntries_.Next() == 1)
-                goto taken;
-            break;
-        case Action::ShellScanFirst:
-            shellEntries_.First();
-            break;
-        case Action::RobotScanFirst:
-            robotEntries_.First();
-            break;
-        case Action::Store:
-            variables_.SetAt(decoded->word[0], accumulator);
-            break;
-        case Action::LoadConstant:
-            accumulator = decoded->constant;
-            break;
-        case Action::LoadVariable:
-            accumulator = variables_.GetAt(decoded->word[0]);
-            break;
-        // The same operations as ApplyOperation's cases of these operators.
-        case Action::AddConstant:
-            accumulator = accumulator + decoded->constant;
-            break;
-        case Action::SubtractConstant:
-            accumulator = accumulator - decoded->constant;
-            break;
-        case Action::MultiplyConstant:
-            accumulator = accumulator * decoded->constant;
-            break;
-        case Action::ApplyConstant:
-            accumulator = ApplyOperation(decoded->op, accumulator, decoded->constant);
-            break;
-        case Action::AddVariable:
-            accumulator = accumulator + variables_.GetAt(decoded->word[0]);
-            break;
-        case Action::SubtractVariable:
-            accumulator = accumulator - variables_.GetAt(decoded->word[0]);
-            break;
-        case Action::MultiplyVariable:
-            accumulator = accumulator * variables_.GetAt(decoded->word[0]);
-            break;
-        case Action::ApplyVariable:
-            accumulator = ApplyOperation(decoded->op, accumulator, variables_.GetAt(decoded->word[0]));
-            break;
-        case Action::Push:
-            // A push onto a full stack is ignored once its operands are read.
-            if (depth_ < kMaxDepth) {
-                stack_[depth_++] = {accumulator, decoded->word[0], decoded->word[1]};
-                accumulator = 0.0;
-            }
-            break;
-        case Action::Pop: {
-            // A pop on an empty stack does nothing.
-            if (depth_ == 0)
-                break;
-            const Frame frame = stack_[--depth_];
-            if (frame.kind != kCallFrame) {
-                accumulator = PopOperation(frame.op, frame.value, accumulator);
-                break;
-            }
-            // A call carries only its argument, whatever its request code.
-            // Code 0 raises nothing: its argument stays in the request only
-            // when it is the run's last step, as after a single Step.
-            if (frame.op == 0) {
-                if (remaining == 1)
-                    request.argument = accumulator;
-                break;
-            }
-            request.code = frame.op;
-            request.argument = accumulator;
-            goto raised;
-        }
-        case Action::Trace:
-            request.code = static_cast<std::int32_t>(Opcode::Trace);
-            request.line = decoded->word[0];
-            request.argument = accumulator;
-            goto raised;
-        case Action::RequestWithArgument:
-            request.code = decoded->word[0];
-            request.argument = accumulator;
-            goto raised;
-        case Action::RequestWithoutArgument:
-            request.code = decoded->word[0];
-            goto raised;
-        }
-        if (--remaining == 0)
-            goto last;
-        decoded = &table[decoded->next];
-        continue;
-    raised:
-        --remaining;
-    last:
-        step = decoded->step;
-        decoded = &table[decoded->next];
-        goto leave;
-    taken:
-        // A jump taken: on to the entry word[0].
-        if (--remaining == 0) {
-            step = decoded->step;
-            decoded = &table[decoded->word[0]];
-            goto leave;
-        }
-        decoded = &table[decoded->word[0]];
+// The entry's action, then (as the step's last words) on to the entry next
+// or, for a jump taken, to the entry word[0].
+#define WYRMELD_DISPATCH() goto* kActionCode[static_cast<std::uint8_t>(decoded->action)]
+#define WYRMELD_NEXT()                                                                                                 \
+    do {                                                                                                               \
+        if (--remaining == 0)                                                                                          \
+            goto last;                                                                                                 \
+        decoded = &table[decoded->next];                                                                               \
+        WYRMELD_DISPATCH();                                                                                            \
+    } while (false)
+#define WYRMELD_TAKEN()                                                                                                \
+    do {                                                                                                               \
+        if (--remaining == 0)                                                                                          \
+            goto lastTaken;                                                                                            \
+        decoded = &table[decoded->word[0]];                                                                            \
+        WYRMELD_DISPATCH();                                                                                            \
+    } while (false)
+    WYRMELD_DISPATCH();
+undecoded:
+    *decoded = Decode(static_cast<std::int32_t>(decoded - table) * 4);
+    WYRMELD_DISPATCH();
+checked:
+    goto leave;
+gotoNext:
+    WYRMELD_NEXT();
+jumpIfZero:
+    if (ToInt32(accumulator) == 0)
+        WYRMELD_TAKEN();
+    WYRMELD_NEXT();
+// An entry under the cursor raises the request and goes on; no entry jumps.
+shellScanItem:
+    if (shellEntries_.IsEmpty())
+        WYRMELD_TAKEN();
+    request.code = static_cast<std::int32_t>(RequestCode::ShellDetails);
+    request.name = shellEntries_.Name();
+    request.flag = 1;
+    goto raised;
+robotScanItem:
+    if (robotEntries_.IsEmpty())
+        WYRMELD_TAKEN();
+    request.code = static_cast<std::int32_t>(RequestCode::RobotDetails);
+    request.name = robotEntries_.Name();
+    goto raised;
+// Moving to the next entry jumps back into the loop; at the last entry the loop ends.
+shellScanNext:
+    if (shellEntries_.Next() == 1)
+        WYRMELD_TAKEN();
+    WYRMELD_NEXT();
+robotScanNext:
+    if (robotEntries_.Next() == 1)
+        WYRMELD_TAKEN();
+    WYRMELD_NEXT();
+shellScanFirst:
+    shellEntries_.First();
+    WYRMELD_NEXT();
+robotScanFirst:
+    robotEntries_.First();
+    WYRMELD_NEXT();
+store:
+    variables_.SetAt(decoded->word[0], accumulator);
+    WYRMELD_NEXT();
+loadConstant:
+    accumulator = decoded->constant;
+    WYRMELD_NEXT();
+loadVariable:
+    accumulator = variables_.GetAt(decoded->word[0]);
+    WYRMELD_NEXT();
+// The same operations as ApplyOperation's cases of these operators.
+addConstant:
+    accumulator = accumulator + decoded->constant;
+    WYRMELD_NEXT();
+subtractConstant:
+    accumulator = accumulator - decoded->constant;
+    WYRMELD_NEXT();
+multiplyConstant:
+    accumulator = accumulator * decoded->constant;
+    WYRMELD_NEXT();
+applyConstant:
+    accumulator = ApplyOperation(decoded->op, accumulator, decoded->constant);
+    WYRMELD_NEXT();
+addVariable:
+    accumulator = accumulator + variables_.GetAt(decoded->word[0]);
+    WYRMELD_NEXT();
+subtractVariable:
+    accumulator = accumulator - variables_.GetAt(decoded->word[0]);
+    WYRMELD_NEXT();
+multiplyVariable:
+    accumulator = accumulator * variables_.GetAt(decoded->word[0]);
+    WYRMELD_NEXT();
+applyVariable:
+    accumulator = ApplyOperation(decoded->op, accumulator, variables_.GetAt(decoded->word[0]));
+    WYRMELD_NEXT();
+push:
+    // A push onto a full stack is ignored once its operands are read.
+    if (depth_ < kMaxDepth) {
+        stack_[depth_++] = {accumulator, decoded->word[0], decoded->word[1]};
+        accumulator = 0.0;
     }
+    WYRMELD_NEXT();
+pop : {
+    // A pop on an empty stack does nothing.
+    if (depth_ == 0)
+        WYRMELD_NEXT();
+    const Frame frame = stack_[--depth_];
+    if (frame.kind != kCallFrame) {
+        accumulator = PopOperation(frame.op, frame.value, accumulator);
+        WYRMELD_NEXT();
+    }
+    // A call carries only its argument, whatever its request code.
+    // Code 0 raises nothing: its argument stays in the request only
+    // when it is the run's last step, as after a single Step.
+    if (frame.op == 0) {
+        if (remaining == 1)
+            request.argument = accumulator;
+        WYRMELD_NEXT();
+    }
+    request.code = frame.op;
+    request.argument = accumulator;
+    goto raised;
+}
+trace:
+    request.code = static_cast<std::int32_t>(Opcode::Trace);
+    request.line = decoded->word[0];
+    request.argument = accumulator;
+    goto raised;
+requestWithArgument:
+    request.code = decoded->word[0];
+    request.argument = accumulator;
+    goto raised;
+requestWithoutArgument:
+    request.code = decoded->word[0];
+    goto raised;
+#undef WYRMELD_TAKEN
+#undef WYRMELD_NEXT
+#undef WYRMELD_DISPATCH
+raised:
+    --remaining;
+last:
+    step = decoded->step;
+    decoded = &table[decoded->next];
+    goto leave;
+lastTaken:
+    // A jump taken as the run's last step: on to the entry word[0].
+    step = decoded->step;
+    decoded = &table[decoded->word[0]];
 leave:
     accumulator_ = accumulator;
     counter_.value = static_cast<std::int32_t>(decoded - table) * 4;
@@ -711,6 +756,7 @@ leave:
         counter_.step = step;
     return budget - remaining;
 }
+#pragma GCC diagnostic pop
 
 // Every operand read checked: the step near or past the end of the image.
 void ControlParts::StepChecked(ProgramRequest& request)

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <random>
 
 namespace wyrmeld {
 namespace {
@@ -56,6 +59,38 @@ TEST(ToInt32, TruncatesTowardZeroAndKeepsTheLowThirtyTwoBits)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.in);
         EXPECT_EQ(ToInt32(test.in), test.out);
+    }
+}
+
+// The conversion as arithmetic on doubles, without any integer cast: the
+// truncation's remainder modulo 2^32, for the values whose truncation fits in
+// 64 bits.
+std::int32_t ToInt32ByRemainder(double value)
+{
+    if (!(value >= -kTwo63 && value < kTwo63))
+        return 0;
+    double remainder = std::fmod(std::trunc(value), kTwo32);
+    if (remainder < 0.0)
+        remainder += kTwo32;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(remainder));
+}
+
+// The processor's conversion that the run-time path uses must agree with the
+// arithmetic everywhere: any bit pattern, and the neighbourhoods of the
+// limits where a wrong bound or a wrong sign would show.
+TEST(ToInt32, AgreesWithTheRemainderOnGeneratedValues)
+{
+    std::mt19937_64 random(7);
+    const double edges[] = {0.0, 1.0, kTwo31, kTwo32, kTwo63, 1e300};
+    for (int index = 0; index < 200000; ++index) {
+        double value = std::bit_cast<double>(random());
+        if (index % 2 == 1) {
+            const double edge = edges[random() % std::size(edges)];
+            value = (random() % 2 == 0 ? edge : -edge) +
+                    static_cast<double>(static_cast<std::int64_t>(random() % 4097) - 2048) *
+                        (edge >= kTwo63 ? 1024.0 : 0.25);
+        }
+        ASSERT_EQ(ToInt32(value), ToInt32ByRemainder(value)) << std::hexfloat << value;
     }
 }
 
