@@ -43,6 +43,40 @@ double Evaluate(Operation operation, double first, double second)
     return value;
 }
 
+double Margin(Operation operation, double first, double second)
+{
+    mpfr_t a;
+    mpfr_t b;
+    mpfr_t exact;
+    mpfr_t midpoint;
+    mpfr_inits2(256, a, b, exact, midpoint, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(a, first, MPFR_RNDN);
+    mpfr_set_d(b, second, MPFR_RNDN);
+    switch (operation) {
+    case Operation::Sin:
+        mpfr_sin(exact, a, MPFR_RNDN);
+        break;
+    case Operation::Cos:
+        mpfr_cos(exact, a, MPFR_RNDN);
+        break;
+    case Operation::Atan2:
+        mpfr_atan2(exact, a, b, MPFR_RNDN);
+        break;
+    }
+    // The midpoint on the exact value's side of its nearest double, exact
+    // at 256 bits.
+    const double nearest = mpfr_get_d(exact, MPFR_RNDN);
+    const double neighbour = std::nextafter(nearest, mpfr_cmp_d(exact, nearest) > 0 ? INFINITY : -INFINITY);
+    mpfr_set_d(midpoint, nearest, MPFR_RNDN);
+    mpfr_add_d(midpoint, midpoint, neighbour, MPFR_RNDN);
+    mpfr_div_2ui(midpoint, midpoint, 1, MPFR_RNDN);
+    mpfr_sub(midpoint, exact, midpoint, MPFR_RNDN);
+    mpfr_div(midpoint, midpoint, exact, MPFR_RNDN);
+    const double margin = std::fabs(mpfr_get_d(midpoint, MPFR_RNDN));
+    mpfr_clears(a, b, exact, midpoint, static_cast<mpfr_ptr>(nullptr));
+    return margin;
+}
+
 // The degree factors of the shell's flight and of a robot's thrust.
 constexpr double kShellRadiansPerDegree = 0.01745328888888889;
 constexpr double kThrustRadiansPerDegree = 0.01745;
@@ -54,6 +88,9 @@ constexpr double kPiOver2Mid = 0x1.1a62633145c07p-54;
 double Sin(double x) { return Evaluate(Operation::Sin, x, 0.0); }
 double Cos(double x) { return Evaluate(Operation::Cos, x, 0.0); }
 double Atan2(double y, double x) { return Evaluate(Operation::Atan2, y, x); }
+double SinMargin(double x) { return Margin(Operation::Sin, x, 0.0); }
+double CosMargin(double x) { return Margin(Operation::Cos, x, 0.0); }
+double Atan2Margin(double y, double x) { return Margin(Operation::Atan2, y, x); }
 
 bool SameDouble(double a, double b)
 {

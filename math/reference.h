@@ -16,6 +16,14 @@ double Sin(double x);
 double Cos(double x);
 double Atan2(double y, double x);
 
+// How far the exact value lies from the nearest midpoint between two
+// neighbouring doubles, relative to the value (MPFR at 256 bits; for
+// finite nonzero results). A small margin marks an argument whose rounding
+// a fast path must get exactly right or hand over: the hard cases.
+double SinMargin(double x);
+double CosMargin(double x);
+double Atan2Margin(double y, double x);
+
 // True when A and B are the same double: bit for bit, or both NaN.
 bool SameDouble(double a, double b);
 

@@ -16,6 +16,7 @@ namespace {
 using detail::DoubleDouble;
 using detail::FastTwoSum;
 using detail::TwoProduct;
+using detail::TwoProductShort;
 using detail::TwoSum;
 
 // pi/2 as three doubles: |P0 + P1 + P2 - pi/2| <= 2^-163. pi, pi/2, pi/4 and
@@ -37,47 +38,47 @@ constexpr double kErrorBound = 0x1p-67;
 constexpr double kReductionLimit = 0x1p28;
 
 // The tables (math/transcendental_tables.h) hold sin and cos of j/256 for
-// 0 <= j < kSinCosEntries (|r| <= pi/4 + 2^-20 needs j <= 201), and atan of
-// j/256 for 0 <= j <= 256, each within 2^-106 of the value (relative).
+// 0 <= j < kSinCosEntries (|r| <= pi/4 + 2^-20 needs j <= 201), and the
+// angles K + s atan(j/256) of atan2's four octants for 0 <= j <= 256, each
+// within 2^-106 of the value (relative).
 constexpr int kTableScale = 256;
+using detail::kAtanOctantSign;
 using detail::kAtanTable;
 using detail::kSinCosTable;
 using detail::SinCosEntry;
 static_assert(detail::kSinCosEntries > 0.79 * kTableScale + 1 && detail::kAtanEntries == kTableScale + 1);
 
-// The last results of each function on this thread, by argument: a battle
-// asks for the sine of the same heading tick after tick. Zero-initialised,
-// so an empty slot holds the arguments +0 (and +0), which never get here.
+// The last results of sin and of cos on this thread, by argument: a battle
+// asks for the sine and cosine of the same heading tick after tick (atan2
+// keeps none: the world remembers its bearings, and a robot that moves
+// never asks for the same quotient twice). Zero-initialised, so an empty
+// slot holds the argument +0, which never gets here.
 struct MemoEntry {
-    std::uint64_t first;
-    std::uint64_t second;
+    std::uint64_t argument;
     double value;
 };
 
 class Memo {
 public:
-    bool Find(double first, double second, double& value) const
+    bool Find(double argument, double& value) const
     {
-        const MemoEntry& entry = entries_[Slot(first, second)];
-        if (entry.first != std::bit_cast<std::uint64_t>(first) || entry.second != std::bit_cast<std::uint64_t>(second))
+        const MemoEntry& entry = entries_[Slot(argument)];
+        if (entry.argument != std::bit_cast<std::uint64_t>(argument))
             return false;
         value = entry.value;
         return true;
     }
-    double Keep(double first, double second, double value)
+    double Keep(double argument, double value)
     {
-        entries_[Slot(first, second)] = {std::bit_cast<std::uint64_t>(first), std::bit_cast<std::uint64_t>(second),
-                                         value};
+        entries_[Slot(argument)] = {std::bit_cast<std::uint64_t>(argument), value};
         return value;
     }
 
 private:
     static constexpr int kSlotBits = 6;
-    static std::size_t Slot(double first, double second)
+    static std::size_t Slot(double argument)
     {
-        const std::uint64_t mixed =
-            (std::bit_cast<std::uint64_t>(first) ^ (std::bit_cast<std::uint64_t>(second) * 0x9e3779b97f4a7c15ull)) *
-            0xbf58476d1ce4e5b9ull;
+        const std::uint64_t mixed = std::bit_cast<std::uint64_t>(argument) * 0xbf58476d1ce4e5b9ull;
         return static_cast<std::size_t>(mixed >> (64 - kSlotBits));
     }
 
@@ -86,7 +87,6 @@ private:
 
 thread_local Memo sinMemo;
 thread_local Memo cosMemo;
-thread_local Memo atan2Memo;
 
 // v rounded to the nearest integer (ties to even) for |v| <= 2^51: adding
 // 1.5 * 2^52 leaves no bits below the units. Cheaper than nearbyint, which
@@ -283,135 +283,99 @@ bool FastSinOrCos(double x, bool wantCosine, double& result)
     return true;
 }
 
-// atan(q) for 2^-300 <= q <= 1, q = qh + ql with |ql| <= 2^-53 qh (within
-// 2^-106 q of the exact quotient), as atan(c) + atan(t) with c = j/256,
-// j = round(256 qh), t = (q - c) / (1 + q c).
-// Error bound. If j > 0, qh - c is exact (as in StepOf) and TwoSum adds ql
-// exactly, so the numerator n is exact; the denominator 1 + qh c + ql c is
-// within 2^-103.9 (it lies in [1, 2]); the division th = RN(n.hi/D.hi) plus
-// the remainder (exact up to two roundings of 2^-105 |n|) over D.hi gives t
-// within 2^-101 |t| + 2^-105 (the latter from q's own error, dt/dq <= 2);
-// |t| <= 2^-9. If j = 0, t = q. Then atan(t) = th + al with al =
-// th u(th^2) + tl, u = -z/3 + z^2/5 - z^3/7 + z^4/9 - z^5/11 (the next term is
-// below 2^-111 |t|), |t u| <= 2^-19.58 |t|: as in SinTail, within
-// 2^-68.9 |t|. Summing A + th + al: exact if j = 0; otherwise the last
-// addition of low parts rounds by at most 2^-82, the others by 2^-104. Since
-// atan(q) >= (pi/4) q and |t| <= q, the relative error is below
-// 2^-68.9 * 1.28 + 2^-82 / 2^-9.35 + 2^-93 <= 2^-68.4.
-// Nothing underflows: ql is zero or at least 2^-105 q (the remainder is a
-// multiple of ulp(numerator) 2^-52), so every nonzero part, t among them, is
-// at least 2^-406 and every product here at least 2^-812.
-DoubleDouble AtanOfQuotient(DoubleDouble q)
-{
-    const double j = RoundToInteger(q.hi * kTableScale);
-    DoubleDouble t = q;
-    if (j != 0.0) {
-        const double c = j / kTableScale;
-        const DoubleDouble numerator = TwoSum(q.hi - c, q.lo);
-        const DoubleDouble product = TwoProduct(q.hi, c);
-        const DoubleDouble denominator = FastTwoSum(1.0, product.hi);
-        const double denominatorLow = (denominator.lo + product.lo) + q.lo * c;
-        const double th = numerator.hi / denominator.hi;
-        const DoubleDouble back = TwoProduct(th, denominator.hi);
-        const double remainder = (((numerator.hi - back.hi) - back.lo) + numerator.lo) - th * denominatorLow;
-        t = FastTwoSum(th, remainder / denominator.hi);
-    }
-    const double z = t.hi * t.hi;
-    const double u = z * (-0x1.5555555555555p-2 +
-                          z * (0x1.999999999999ap-3 +
-                               z * (-0x1.2492492492492p-3 + z * (0x1.c71c71c71c71cp-4 - z * 0x1.745d1745d1746p-4))));
-    const double al = t.hi * u + t.lo;
-    const DoubleDouble& base = kAtanTable[static_cast<int>(j)];
-    const DoubleDouble s = TwoSum(base.hi, t.hi);
-    return FastTwoSum(s.hi, (base.lo + s.lo) + al);
-}
-
-// K + sign * a for K = pi/2 or pi (two doubles, within 2^-106) and 0 <=
-// a <= pi/4: the result is at least pi/4, the two roundings of low parts are
-// below 2^-104, so the relative error does not grow.
-DoubleDouble PlusMultipleOfPi(double multiple, double sign, DoubleDouble a)
-{
-    const DoubleDouble s = TwoSum(multiple * kPiOver2Hi, sign * a.hi);
-    return FastTwoSum(s.hi, (multiple * kPiOver2Mid + sign * a.lo) + s.lo);
-}
-
-// atan2 for finite nonzero y and x. Quotients that would need care with
-// underflow or overflow take the exact path; the game's never do.
-bool FastAtan2(double y, double x, double& result)
+// atan2 for finite nonzero y and x, from n = min(|y|, |x|) and d =
+// max(|y|, |x|): atan(n/d) = atan(c) + atan(t) with c = j/256, j =
+// round(256 RN(n/d)), and t = (n - c d) / (d + c n), worked out from n and d
+// themselves so that the quotient n/d is never needed to more than one
+// double. Then the octant: atan2 = K + s atan(n/d) with K = 0, pi/2 or pi
+// and s = +-1, and the sign of y.
+//
+// Exactness. c has at most 9 significant bits, so TwoProductShort gives
+// c d = p1 + e1 and c n = p2 + e2 exactly. If j > 0 then n/d lies within
+// 2^-9 (1 + 2^-44) of c >= 2^-8 (n/d >= 2^-9 (1 + 2^-53), as RN(n/d) >
+// 2^-9), so p1/2 <= n <= 2 p1 and a = n - p1 is exact (Sterbenz): the
+// numerator is a - e1 exactly. FastTwoSum gives d + p2 = D + D' exactly
+// (p2 <= d), and the denominator is D + Dl with Dl = RN(D' + e2), off by
+// at most 2^-105 D. th = RN(a/D) and, by TwoProduct, R = a - th D exactly
+// (the remainder of a rounded quotient is a double). If j = 0 all of c,
+// p1, e1, p2, e2 and Dl are zero and t = n/d = th + R/d.
+//
+// Error bound. If j > 0: |th| <= 2^-9 (1 + 2^-42), |R| <= 2^-62 D,
+// |e1| <= 2^-53 D, |Dl| <= 2^-52 D. tl = RN((RN(R - e1) - RN(th Dl)) / D)
+// stands for (R - e1 - th (Dl + delta)) / (D + Dl + delta); the three
+// roundings of the numerator, the dropped th delta, dividing by D alone
+// and the last rounding leave |th + tl - t| <= 2^-103.5. If j = 0, tl =
+// RN(R/d) and th + tl is within 2^-106 |t| of t.
+// Then atan(th + tl) = th + th u(th^2) + tl (1 - th^2) up to 2^-89
+// (|tl| <= 2^-52.99), with u(z) = -z/3 + z^2/5 - z^3/7 (the next term is
+// below 2^-75.1 |th|). Evaluating u in doubles at z = RN(th^2) and the
+// two additions of al: together below 2^-78.8 if j > 0, below 2^-69.9 |th|
+// if j = 0.
+// The sum (K + s A) + s th + s al, K + s A = atan(c) from the octant's
+// table within 2^-106 relative: TwoSum adds s th exactly, and the two
+// additions of the low parts round by at most 2^-103.3 + 2^-81.5 (the
+// table's and TwoSum's low parts are below 2^-51.3). If K = 0 and j = 0
+// nothing of this rounds. So the error
+// is below 2^-69.9 relative if j = 0, below (2^-78.8 + 2^-81.5) / 2^-9 =
+// 2^-69.6 relative if K = 0 (the result is then at least atan(2^-9)), and
+// below 2^-78 if K > 0 (the result is then at least pi/4): within the
+// 2^-68 of the rounding test.
+//
+// Nothing underflows in the exact steps: with 2^-900 <= n <= d <= 2^900
+// every product split above is at least 2^-962 in magnitude (a, if not
+// zero, is at least 2^-54 n, so th is at least 2^-64 for j > 0, and th =
+// RN(n/d) >= 2^-300 for j = 0), and the splits' arguments are below 2^996.
+// The other steps may lose bits below 2^-1022 only, far below the bound.
+// Quotients that would need more care take the exact path; the game's
+// never do.
+[[gnu::always_inline]] inline bool FastAtan2(double y, double x, double& result)
 {
     const double ay = std::fabs(y);
     const double ax = std::fabs(x);
     const bool swapped = ay > ax;
-    const double numerator = swapped ? ax : ay;
-    const double denominator = swapped ? ay : ax;
-    if (numerator < 0x1p-900 || denominator > 0x1p900)
+    const double n = swapped ? ax : ay;
+    const double d = swapped ? ay : ax;
+    // Written so that NaNs fail too: zeros, infinities and NaNs never pass.
+    if (!(n >= 0x1p-900 && d <= 0x1p900))
         return false;
-    const double qh = numerator / denominator;
+    const double qh = n / d;
     if (qh < 0x1p-300)
         return false;
-    // numerator - qh * denominator is a double (qh being the rounded
-    // quotient), computed exactly: Sterbenz for the first subtraction, the
-    // representable remainder for the second.
-    const DoubleDouble back = TwoProduct(qh, denominator);
-    const double ql = ((numerator - back.hi) - back.lo) / denominator;
-    DoubleDouble angle = AtanOfQuotient({qh, ql});
-    const bool negativeX = std::signbit(x);
-    if (swapped)
-        angle = PlusMultipleOfPi(1.0, negativeX ? 1.0 : -1.0, angle);
-    else if (negativeX)
-        angle = PlusMultipleOfPi(2.0, -1.0, angle);
-    if (std::signbit(y))
-        angle = Negated(angle);
+    const double j = RoundToInteger(qh * kTableScale);
+    const double c = j / kTableScale;
+    const DoubleDouble cd = TwoProductShort(c, d);
+    const DoubleDouble cn = TwoProductShort(c, n);
+    const double a = n - cd.hi;
+    const DoubleDouble denominator = FastTwoSum(d, cn.hi);
+    const double denominatorLow = denominator.lo + cn.lo;
+    const double th = a / denominator.hi;
+    const DoubleDouble back = TwoProduct(th, denominator.hi);
+    const double remainder = (a - back.hi) - back.lo;
+    const double tl = ((remainder - cd.lo) - th * denominatorLow) / denominator.hi;
+    const double z = th * th;
+    const double u = z * (-0x1.5555555555555p-2 + z * (0x1.999999999999ap-3 - z * 0x1.2492492492492p-3));
+    const double al = (th * u + tl) - z * tl;
+
+    // The octant's table entry holds K + s atan(c): atan(q), pi - atan(q),
+    // pi/2 - atan(q) or pi/2 + atan(q) for x >= 0 or not, swapped or not.
+    const int octant = (swapped ? 2 : 0) + (std::signbit(x) ? 1 : 0);
+    const double sign = kAtanOctantSign[octant];
+    const DoubleDouble& base = kAtanTable[octant][static_cast<int>(j)];
+    const DoubleDouble g = TwoSum(base.hi, sign * th);
+    const double low = (base.lo + g.lo) + sign * al;
+    const DoubleDouble angle = FastTwoSum(g.hi, low);
     if (!RoundsSafely(angle))
         return false;
-    result = angle.hi;
+    result = std::copysign(angle.hi, y);
     return true;
 }
 
 thread_local std::uint64_t exactCalls = 0;
 
-}  // namespace
-
-double Sin(double x)
-{
-    const double magnitude = std::fabs(x);
-    if (std::isnan(x))
-        return x + x;
-    if (std::isinf(x))
-        return std::numeric_limits<double>::quiet_NaN();
-    // |sin x - x| < |x|^3/6 < 2^-54 |x|: x is the nearest double (this holds
-    // for subnormal x too).
-    if (magnitude < 0x1p-26)
-        return x;
-    double result = 0.0;
-    if (sinMemo.Find(x, 0.0, result))
-        return result;
-    if (magnitude < kReductionLimit && FastSinOrCos(x, false, result))
-        return sinMemo.Keep(x, 0.0, result);
-    ++exactCalls;
-    return sinMemo.Keep(x, 0.0, detail::ExactSin(x));
-}
-
-double Cos(double x)
-{
-    const double magnitude = std::fabs(x);
-    if (std::isnan(x))
-        return x + x;
-    if (std::isinf(x))
-        return std::numeric_limits<double>::quiet_NaN();
-    // 1 - x^2/2 < cos x <= 1 with x^2/2 < 2^-55: 1 is the nearest double.
-    if (magnitude < 0x1p-27)
-        return 1.0;
-    double result = 0.0;
-    if (cosMemo.Find(x, 0.0, result))
-        return result;
-    if (magnitude < kReductionLimit && FastSinOrCos(x, true, result))
-        return cosMemo.Keep(x, 0.0, result);
-    ++exactCalls;
-    return cosMemo.Keep(x, 0.0, detail::ExactCos(x));
-}
-
-double Atan2(double y, double x)
+// atan2 where the fast path did not answer: zeros, infinities and NaNs by
+// their rules, the rest exactly. Out of line, so that the common path keeps
+// its registers to itself.
+[[gnu::noinline]] double SlowAtan2(double y, double x)
 {
     if (std::isnan(x) || std::isnan(y))
         return x + y;
@@ -429,13 +393,57 @@ double Atan2(double y, double x)
     }
     if (std::isinf(ax))
         return negativeX ? std::copysign(kPi, y) : std::copysign(0.0, y);
-    double result = 0.0;
-    if (atan2Memo.Find(y, x, result))
-        return result;
-    if (FastAtan2(y, x, result))
-        return atan2Memo.Keep(y, x, result);
     ++exactCalls;
-    return atan2Memo.Keep(y, x, detail::ExactAtan2(y, x));
+    return detail::ExactAtan2(y, x);
+}
+
+}  // namespace
+
+double Sin(double x)
+{
+    const double magnitude = std::fabs(x);
+    if (std::isnan(x))
+        return x + x;
+    if (std::isinf(x))
+        return std::numeric_limits<double>::quiet_NaN();
+    // |sin x - x| < |x|^3/6 < 2^-54 |x|: x is the nearest double (this holds
+    // for subnormal x too).
+    if (magnitude < 0x1p-26)
+        return x;
+    double result = 0.0;
+    if (sinMemo.Find(x, result))
+        return result;
+    if (magnitude < kReductionLimit && FastSinOrCos(x, false, result))
+        return sinMemo.Keep(x, result);
+    ++exactCalls;
+    return sinMemo.Keep(x, detail::ExactSin(x));
+}
+
+double Cos(double x)
+{
+    const double magnitude = std::fabs(x);
+    if (std::isnan(x))
+        return x + x;
+    if (std::isinf(x))
+        return std::numeric_limits<double>::quiet_NaN();
+    // 1 - x^2/2 < cos x <= 1 with x^2/2 < 2^-55: 1 is the nearest double.
+    if (magnitude < 0x1p-27)
+        return 1.0;
+    double result = 0.0;
+    if (cosMemo.Find(x, result))
+        return result;
+    if (magnitude < kReductionLimit && FastSinOrCos(x, true, result))
+        return cosMemo.Keep(x, result);
+    ++exactCalls;
+    return cosMemo.Keep(x, detail::ExactCos(x));
+}
+
+double Atan2(double y, double x)
+{
+    double result = 0.0;
+    if (FastAtan2(y, x, result)) [[likely]]
+        return result;
+    return SlowAtan2(y, x);
 }
 
 std::uint64_t ExactPathCalls() { return exactCalls; }

@@ -14,8 +14,8 @@
 // when the result might round either way under that bound, or the argument
 // is outside the fast path's range, MPFR computes it exactly at 53 bits. The
 // exact path is rare: about one call in ten thousand for arguments of the
-// game's ranges. Each thread keeps its last few results per function, as a
-// battle asks for the sine of one heading tick after tick.
+// game's ranges. Each thread keeps its last few results of sin and cos, as
+// a battle asks for the sine of one heading tick after tick.
 //
 // Special cases follow IEEE 754 and C's Annex F: sin(±0) = ±0, cos(±0) = 1,
 // sin and cos of ±inf are NaN; atan2 of signed zeros and infinities gives

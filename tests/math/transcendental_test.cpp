@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "math/reference.h"
@@ -129,6 +130,171 @@ TEST(TranscendentalTest, SinAndCosAtTheEdgesOfEachPath)
             EXPECT_TRUE(SameDouble(Cos(x), reference::Cos(x))) << Hex(Cos(x));
         }
     }
+}
+
+// Around the table's steps (q = n/d halfway between two multiples of
+// 1/256, and next to them), the first step and the diagonal, and the limits
+// beyond which the fast path hands over: n below 2^-900, d above 2^900, q
+// below 2^-300. Each in all four quadrants and with y and x swapped.
+TEST(TranscendentalTest, Atan2AtTheEdgesOfEachPath)
+{
+    const TwoArgumentCase magnitudes[] = {
+        {0.5, 256.0, 0.0},
+        {std::nextafter(0.5, 0.0), 256.0, 0.0},
+        {std::nextafter(0.5, 1.0), 256.0, 0.0},
+        {1.0, 256.0, 0.0},
+        {1.5, 256.0, 0.0},
+        {std::nextafter(1.5, 0.0), 256.0, 0.0},
+        {127.5, 256.0, 0.0},
+        {std::nextafter(255.5, 256.0), 256.0, 0.0},
+        {std::nextafter(1.0, 0.0), 1.0, 0.0},
+        {1.0, std::nextafter(1.0, 2.0), 0.0},
+        {3.0, 3.0, 0.0},
+        {0x1p-900, 1.0, 0.0},
+        {std::nextafter(0x1p-900, 0.0), 1.0, 0.0},
+        {0x1p-901, 0x1p-900, 0.0},
+        {1.0, 0x1p900, 0.0},
+        {1.0, std::nextafter(0x1p900, INFINITY), 0.0},
+        {0x1p-300, 1.0, 0.0},
+        {std::nextafter(0x1p-300, 0.0), 1.0, 0.0},
+        {0x1.fffffffffffffp-301, 1.0, 0.0},
+        {5e-324, 0x1p-1022, 0.0},
+        {0x1p1000, 0x1.8p1023, 0.0},
+        {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 0.0},
+        {0.1, 0.3, 0.0},
+    };
+    for (const TwoArgumentCase& magnitude : magnitudes) {
+        for (const auto& [ySign, xSign] : {std::pair{1.0, 1.0}, {1.0, -1.0}, {-1.0, 1.0}, {-1.0, -1.0}}) {
+            for (const auto& [y, x] : {std::pair{ySign * magnitude.y, xSign * magnitude.x},
+                                       std::pair{ySign * magnitude.x, xSign * magnitude.y}}) {
+                SCOPED_TRACE(Hex(y) + ", " + Hex(x));
+                EXPECT_TRUE(SameDouble(Atan2(y, x), reference::Atan2(y, x))) << Hex(Atan2(y, x));
+            }
+        }
+    }
+}
+
+// What a battle asks for: sines and cosines of whole-degree headings as the
+// robots' drives and the shells make them, and bearings between positions
+// on whole, half and slightly-off-whole coordinates across the arena.
+TEST(TranscendentalTest, TheGamesHeadingsAndBearingsAgreeWithMpfr)
+{
+    int mismatches = 0;
+    for (const double factor : {0.01745, 0.01745328888888889}) {
+        for (int degrees = -1080; degrees <= 1080 && mismatches < 5; ++degrees) {
+            const double x = (static_cast<double>(degrees) + 90.0) * factor;
+            if (!SameDouble(Sin(x), reference::Sin(x)) || !SameDouble(Cos(x), reference::Cos(x))) {
+                ++mismatches;
+                ADD_FAILURE() << "sin or cos of " << Hex(x) << " (" << degrees << " degrees)";
+            }
+        }
+    }
+    for (const double offset : {0.0, 0.5, 1e-9, -0.25}) {
+        for (int dy = -500; dy <= 500 && mismatches < 5; dy += 7) {
+            for (int dx = -500; dx <= 500 && mismatches < 5; dx += 11) {
+                const double y = dy + offset;
+                const double x = dx - offset;
+                if (!SameDouble(Atan2(y, x), reference::Atan2(y, x))) {
+                    ++mismatches;
+                    ADD_FAILURE() << "atan2(" << Hex(y) << ", " << Hex(x) << ") = " << Hex(Atan2(y, x)) << ", not "
+                                  << Hex(reference::Atan2(y, x));
+                }
+            }
+        }
+    }
+}
+
+// Arguments whose results lie within 2^-58 (relative) of the midpoint
+// between two doubles, drawn from the game's ranges and the hard cases: a
+// fast path decides most of them, and an error bound that is a little too
+// optimistic shows here first, as a wrong last bit.
+TEST(TranscendentalTest, ResultsNearAMidpointAgreeWithMpfr)
+{
+    constexpr int kCasesPerSet = 1000;
+    constexpr double kNear = 0x1p-58;
+    for (const ArgumentSet set : {ArgumentSet::GameRange, ArgumentSet::HardCases}) {
+        SCOPED_TRACE(std::string(reference::NameOf(set)));
+        reference::Arguments arguments(4242 + static_cast<int>(set));
+        int sines = 0;
+        int cosines = 0;
+        int angles = 0;
+        int mismatches = 0;
+        while ((sines < kCasesPerSet || cosines < kCasesPerSet || angles < kCasesPerSet) && mismatches < 5) {
+            const double x = arguments.Angle(set);
+            if (sines < kCasesPerSet && reference::SinMargin(x) < kNear) {
+                ++sines;
+                if (!SameDouble(Sin(x), reference::Sin(x))) {
+                    ++mismatches;
+                    ADD_FAILURE() << "sin(" << Hex(x) << ") = " << Hex(Sin(x)) << ", not " << Hex(reference::Sin(x));
+                }
+            }
+            if (cosines < kCasesPerSet && reference::CosMargin(x) < kNear) {
+                ++cosines;
+                if (!SameDouble(Cos(x), reference::Cos(x))) {
+                    ++mismatches;
+                    ADD_FAILURE() << "cos(" << Hex(x) << ") = " << Hex(Cos(x)) << ", not " << Hex(reference::Cos(x));
+                }
+            }
+            const auto [y, x2] = arguments.Point(set);
+            if (angles < kCasesPerSet && reference::Atan2Margin(y, x2) < kNear) {
+                ++angles;
+                if (!SameDouble(Atan2(y, x2), reference::Atan2(y, x2))) {
+                    ++mismatches;
+                    ADD_FAILURE() << "atan2(" << Hex(y) << ", " << Hex(x2) << ") = " << Hex(Atan2(y, x2)) << ", not "
+                                  << Hex(reference::Atan2(y, x2));
+                }
+            }
+        }
+    }
+}
+
+// Arguments of the game's ranges whose results lie within 2^-71 (relative)
+// of the midpoint between two doubles, found by search: a fast path proven
+// to 2^-68 cannot tell which way they round, so each must go to the exact
+// path and be counted there, and still come out as MPFR's; an ordinary
+// argument after them is answered fast and not counted. On a thread of its
+// own, whose remembered results and count start empty.
+void ExpectResultsNextToAMidpointTakeTheExactPath()
+{
+    const TwoArgumentCase points[] = {
+        {-0x1.9f94ddfb3a916p+8, -0x1.1c49c85692a4bp+8, 0.0},  // 2^-79.7 from the midpoint
+        {0x1.33ab7879972p+3, -0x1.a7ccb5788f014p+7, 0.0},     // 2^-78.2
+        {-0x1.3a92338a13f94p+8, 0x1.dc8d1ab31cc6p+8, 0.0},    // 2^-76.7
+        {-0x1.b846c1b8c3d5p+4, -0x1.529ed56488d28p+5, 0.0},   // 2^-76.5
+        {347.0, 465.0, 0.0},                                  // 2^-71.9, whole coordinates
+        {-347.0, 465.0, 0.0},
+    };
+    for (const TwoArgumentCase& point : points) {
+        SCOPED_TRACE(Hex(point.y) + ", " + Hex(point.x));
+        const std::uint64_t before = ExactPathCalls();
+        EXPECT_TRUE(SameDouble(Atan2(point.y, point.x), reference::Atan2(point.y, point.x)));
+        EXPECT_EQ(ExactPathCalls(), before + 1);
+    }
+    const double sines[] = {-0x1.20b1c230ebeep+24, -0x1.0ea6be3e8cbd3p+24, 0x1.da4d60bb577ecp+23};
+    const double cosines[] = {0x1.9a17f56ba5cap+18, -0x1.9ce4cb750702ep+3, 0x1.4b251f7b63f1cp+3};
+    for (const double x : sines) {
+        SCOPED_TRACE("sin " + Hex(x));
+        const std::uint64_t before = ExactPathCalls();
+        EXPECT_TRUE(SameDouble(Sin(x), reference::Sin(x)));
+        EXPECT_EQ(ExactPathCalls(), before + 1);
+    }
+    for (const double x : cosines) {
+        SCOPED_TRACE("cos " + Hex(x));
+        const std::uint64_t before = ExactPathCalls();
+        EXPECT_TRUE(SameDouble(Cos(x), reference::Cos(x)));
+        EXPECT_EQ(ExactPathCalls(), before + 1);
+    }
+    const std::uint64_t before = ExactPathCalls();
+    EXPECT_TRUE(SameDouble(Atan2(3.0, 4.0), reference::Atan2(3.0, 4.0)));
+    EXPECT_TRUE(SameDouble(Sin(2.5), reference::Sin(2.5)));
+    EXPECT_TRUE(SameDouble(Cos(2.5), reference::Cos(2.5)));
+    EXPECT_EQ(ExactPathCalls(), before);
+}
+
+TEST(TranscendentalTest, ResultsNextToAMidpointTakeTheExactPath)
+{
+    std::thread thread(ExpectResultsNextToAMidpointTakeTheExactPath);
+    thread.join();
 }
 
 TEST(TranscendentalTest, ArgumentsBeyondTheFastReductionTakeTheExactPath)
