@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "base/characters.h"
@@ -107,6 +108,33 @@ std::optional<LineReading> ReadLine(std::string_view line)
     }
     return reading;
 }
+
+// What reading one line does, kept: the entry the line sets (none for an
+// unknown key), its value if one reads, and for the checker's messages the
+// line's number and, on a line with a problem, its key.
+struct StoredReading {
+    const Key* entry = nullptr;
+    bool hasValue = false;
+    double value = 0.0;
+    std::size_t lineNumber = 0;
+    std::string problemKey;
+};
+
+StoredReading Store(const LineReading& reading, std::size_t lineNumber)
+{
+    StoredReading stored{reading.entry, reading.value.has_value(), reading.value.value_or(0.0), lineNumber, {}};
+    if (reading.entry == nullptr || !reading.value)
+        stored.problemKey = reading.key;
+    return stored;
+}
+
+// The readings of the text read last on this thread. A line's reading
+// depends on its text alone, so applying the readings in order with a carry
+// sets the parts and the carry exactly as reading the text again would:
+// every robot of a battle (and of a tournament's battles on one thread) is
+// built from the same text, which is then split and read once, by the check
+// of the configuration, instead of once per robot.
+const std::vector<StoredReading>& ReadingsOf(std::string_view text);
 
 // Applies one line to the parts. Every value that reads becomes the previous
 // value, whatever its key; a line without one takes the previous value.
@@ -209,25 +237,22 @@ public:
         : name_(name), previous_(ProgramConfigurationCarry().previousValue)
     {}
 
-    void operator()(std::string_view line, std::size_t lineNumber)
+    void operator()(const StoredReading& reading)
     {
-        const std::optional<LineReading> reading = ReadLine(line);
-        if (!reading)
-            return;
         double value = previous_;
-        if (reading->value) {
-            value = *reading->value;
+        if (reading.hasValue) {
+            value = reading.value;
             previous_ = value;
         }
-        if (reading->entry == nullptr) {
-            LineProblem(lineNumber, "unknown key '" + Shown(reading->key) + "'; the line sets nothing");
+        if (reading.entry == nullptr) {
+            LineProblem(reading.lineNumber, "unknown key '" + Shown(reading.problemKey) + "'; the line sets nothing");
             return;
         }
         ConfiguredParts parts{battery_, dash_, shield_, cannon_};
-        reading->entry->apply(parts, value);
-        if (!reading->value) {
-            LineProblem(lineNumber, "'" + std::string(reading->key) + "' has no value; it takes the last value read, " +
-                                        Number(value));
+        reading.entry->apply(parts, value);
+        if (!reading.hasValue) {
+            LineProblem(reading.lineNumber,
+                        "'" + reading.problemKey + "' has no value; it takes the last value read, " + Number(value));
         }
     }
 
@@ -305,6 +330,29 @@ private:
     std::size_t unlistedLines_ = 0;
 };
 
+const std::vector<StoredReading>& ReadingsOf(std::string_view text)
+{
+    struct Last {
+        bool read = false;
+        std::string text;
+        std::vector<StoredReading> readings;
+    };
+    thread_local Last last;
+    if (last.read && last.text == text)
+        return last.readings;
+    last.read = false;
+    last.text.assign(text);
+    last.readings.clear();
+    LineSplitter splitter([](std::string_view line, std::size_t lineNumber) {
+        if (const std::optional<LineReading> reading = ReadLine(line))
+            last.readings.push_back(Store(*reading, lineNumber));
+    });
+    splitter.Feed(text);
+    splitter.Finish();
+    last.read = true;
+    return last.readings;
+}
+
 }  // namespace
 
 ConfigurationCarry& ProgramConfigurationCarry()
@@ -315,9 +363,16 @@ ConfigurationCarry& ProgramConfigurationCarry()
 
 void ReadConfiguration(std::string_view text, ConfiguredParts parts, ConfigurationCarry& carry)
 {
-    LineSplitter splitter(PartsSink(parts, carry));
-    splitter.Feed(text);
-    splitter.Finish();
+    // The same steps as ApplyLine, taken from the stored readings.
+    for (const StoredReading& reading : ReadingsOf(text)) {
+        double value = carry.previousValue;
+        if (reading.hasValue) {
+            value = reading.value;
+            carry.previousValue = value;
+        }
+        if (reading.entry != nullptr)
+            reading.entry->apply(parts, value);
+    }
 }
 
 void ReadConfiguration(std::string_view text, ConfiguredParts parts)
@@ -348,17 +403,19 @@ void LoadConfiguration(const ConfigurationSource& source, ConfiguredParts parts)
 std::vector<std::string> CheckConfiguration(std::string_view text, std::string_view name)
 {
     ConfigurationChecker checker{name};
-    // The splitter takes its sink by value; the checker must see every line itself.
-    LineSplitter splitter([&checker](std::string_view line, std::size_t lineNumber) { checker(line, lineNumber); });
-    splitter.Feed(text);
-    splitter.Finish();
+    for (const StoredReading& reading : ReadingsOf(text))
+        checker(reading);
     return checker.Finish();
 }
 
 std::vector<std::string> CheckConfigurationFile(const std::string& path)
 {
     ConfigurationChecker checker{path};
-    LineSplitter splitter([&checker](std::string_view line, std::size_t lineNumber) { checker(line, lineNumber); });
+    // The splitter takes its sink by value; the checker must see every line itself.
+    LineSplitter splitter([&checker](std::string_view line, std::size_t lineNumber) {
+        if (const std::optional<LineReading> reading = ReadLine(line))
+            checker(Store(*reading, lineNumber));
+    });
     errno = 0;
     if (!SplitFile(path, splitter))
         checker.CannotRead(errno != 0 ? std::strerror(errno) : "cannot open it");

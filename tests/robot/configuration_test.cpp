@@ -1,11 +1,13 @@
 #include "robot/configuration.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -504,6 +506,68 @@ TEST_F(ConfigurationFileTest, CheckReadsTheFileAsTheReaderDoes)
                            "as soon as the battle starts",
                   absent + ": Cannon:MaxPower is 0 and Cannon:MaxConsumption 0: shells carry no energy, so no "
                            "robot can be damaged"}));
+}
+
+// Texts held in memory are split and read once and their readings applied
+// to every later load; files are read afresh each time. Both must set the
+// same parts, leave the same carry and warn of the same problems, for any
+// text and any order of loads: made-up texts of known keys with and without
+// values, unknown and overlong keys, comments, long lines, NUL bytes and
+// carriage returns, loaded alternately so that each load meets another
+// text's readings or its own.
+TEST_F(ConfigurationFileTest, TextsReadOnceLoadAsTheirFiles)
+{
+    const std::vector<std::string> pieces = {
+        "Battery:TotalPower 60000",
+        "Dash:MaxPower",
+        "Dash:MaxPower 100",
+        "  Cannon:MaxPower   12.5abc",
+        "Shield:X 1e3",
+        "Dash:TankX 250.25",
+        "Dash:Direction -90",
+        "Cannon:BufferSize",
+        "Battery:OutPutLevel 30",
+        "Nothing:Here 4",
+        "Nothing:Here",
+        "// Battery:TotalPower 5",
+        "x",
+        "",
+        std::string(140, 'K') + " 9",
+        Padded("Shield:MaxPower", 300, "50"),
+        std::string("Battery:X 3\0Battery:Y 4", 24),
+        "Battery:Weight 2\r",
+    };
+    std::mt19937 random(20);
+    std::vector<std::string> texts;
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        const int lines = static_cast<int>(random() % 12);
+        for (int line = 0; line < lines; ++line) {
+            text += pieces[random() % pieces.size()];
+            if (line + 1 < lines || random() % 2 == 0)
+                text += random() % 4 == 0 ? "\r\n" : "\n";
+        }
+        texts.push_back(text);
+    }
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        paths.push_back(Write("case" + std::to_string(i) + ".cfg", texts[i]));
+
+    ConfigurationCarry fromText;
+    ConfigurationCarry fromFile;
+    for (int load = 0; load < 200; ++load) {
+        // Runs of the same text, as the robots of one battle, and changes.
+        const std::size_t which = load % 3 == 0 ? random() % texts.size() : (load / 3) % texts.size();
+        SCOPED_TRACE("text " + std::to_string(which) + ", load " + std::to_string(load));
+        PartsUnderTest a;
+        PartsUnderTest b;
+        LoadConfiguration(ConfigurationSource{paths[which], &texts[which], &fromText}, a.Configured());
+        LoadConfiguration(ConfigurationSource{paths[which], nullptr, &fromFile}, b.Configured());
+        ASSERT_EQ(a.Fields(), b.Fields());
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(fromText.previousValue),
+                  std::bit_cast<std::uint64_t>(fromFile.previousValue));
+        ASSERT_EQ(CheckConfiguration(texts[which], paths[which]), CheckConfigurationFile(paths[which]));
+    }
 }
 
 }  // namespace
