@@ -161,26 +161,40 @@ class LineSplitter {
 public:
     explicit LineSplitter(Sink sink) : sink_(sink) {}
 
+    // Takes the text a run at a time: up to the next line end, or to the
+    // piece's length. A run that completes a piece with nothing held from an
+    // earlier Feed goes to the sink where it lies; the rest is held.
     void Feed(std::string_view text)
     {
-        for (char c : text) {
+        while (!text.empty()) {
             if (swallowLineEnd_) {
                 swallowLineEnd_ = false;
-                if (c == '\n') {
+                if (text.front() == '\n') {
                     ++lineNumber_;
+                    text.remove_prefix(1);
                     continue;
                 }
             }
-            piece_[length_++] = c;
-            if (c == '\n') {
-                Emit();
+            const std::size_t room = kConfigurationLineLength - length_;
+            const std::size_t span = text.size() < room ? text.size() : room;
+            const void* const lineEnd = std::memchr(text.data(), '\n', span);
+            const std::size_t take = lineEnd != nullptr
+                                         ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - text.data()) + 1
+                                         : span;
+            const bool whole = lineEnd != nullptr || take == room;
+            if (whole && length_ == 0) {
+                sink_(text.substr(0, take), lineNumber_);
+            } else {
+                std::memcpy(piece_.data() + length_, text.data(), take);
+                length_ += take;
+                if (whole)
+                    Emit();
+            }
+            text.remove_prefix(take);
+            if (lineEnd != nullptr)
                 ++lineNumber_;
-                continue;
-            }
-            if (length_ == kConfigurationLineLength) {
-                Emit();
+            else if (whole)
                 swallowLineEnd_ = true;
-            }
         }
     }
 
