@@ -214,6 +214,15 @@ public:
     using Position = void*;
     Position CurrentPosition() const { return current_; }
     void MoveTo(Position position) { current_ = static_cast<Node*>(position); }
+    // The serial number of the current node (0 when the list is empty), and
+    // of the node at a handle of this list: 0 once that node has left the
+    // list. A node that leaves waits in the spare list, which is freed only
+    // when the list is destroyed or assigned, so a handle of this list can
+    // always be read; together with its serial it tells whether the node is
+    // still there without a search. CopyFrom hands the nodes the other
+    // list's serials, so a handle from before a copy tells nothing.
+    std::uint64_t CurrentSerial() const { return current_ != nullptr ? current_->serial : 0; }
+    static std::uint64_t SerialAt(Position position) { return static_cast<const Node*>(position)->serial; }
 
     // Makes this list an exact copy of other, values copied by clone(value):
     // the same names in the same order, the cursor on the same node and the
@@ -310,6 +319,7 @@ private:
     void GiveBack(Node* node)
     {
         node->value = T{};  // releases what the value owns now, not at reuse
+        node->serial = 0;   // no longer in the list (SerialAt)
         node->prev = nullptr;
         node->next = spare_;
         spare_ = node;

@@ -1,8 +1,17 @@
 #include "world/display_list.h"
 
+#include <atomic>
 #include <utility>
 
 namespace wyrmeld {
+
+// Battles run on several threads at once (tournaments), each with its own
+// lists; only the counter is shared.
+std::uint64_t DisplayList::NewIdentity()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 int DisplayList::Add(std::string_view key, const PackedKey& packed, std::unique_ptr<DisplayObject> object)
 {
@@ -115,6 +124,9 @@ void DisplayList::ClearArena(DrawingContext& context) const
 
 void DisplayList::CopyFrom(const DisplayList& other)
 {
+    if (&other == this)
+        return;
+    id_ = NewIdentity();
     objects_.CopyFrom(other.objects_, [](const std::unique_ptr<DisplayObject>& object) { return object->Clone(); });
     width_ = other.width_;
     height_ = other.height_;

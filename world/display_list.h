@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -17,7 +18,22 @@ namespace wyrmeld {
 // drawing context of the moment.
 class DisplayList {
 public:
+    // Where an object stands in one list, so that a caller who finds the
+    // same object again and again (every shell's figure on every move) can
+    // do so without its key. A handle outlives its object safely: Find
+    // then fails, as it does with a handle of another list or one from
+    // before a CopyFrom.
+    struct Handle {
+        std::uint64_t list = 0;
+        void* position = nullptr;
+        std::uint64_t serial = 0;
+    };
+
     DisplayList(double width = 500.0, double height = 500.0) : width_(width), height_(height) {}
+    // Handles name the list they came from by its identity, which a copy or
+    // a move would share.
+    DisplayList(const DisplayList&) = delete;
+    DisplayList& operator=(const DisplayList&) = delete;
 
     // Appends the object under the key: 1, or -1 (and the object is
     // discarded) when the key is taken.
@@ -47,6 +63,19 @@ public:
         return Replace(key.View(), key.Packed(), std::move(object));
     }
     int Find(const ShortKey& key) { return Find(key.View(), key.Packed()); }
+    // The handle of the object at the cursor (one that finds nothing when
+    // the list is empty).
+    Handle CurrentHandle() const { return {id_, objects_.CurrentPosition(), objects_.CurrentSerial()}; }
+    // Moves the cursor to the handle's object: 1 while that object is still
+    // in this list, else -1 with the cursor left alone. Keys are unique and
+    // an object keeps its key, so this is the Find of the object's key.
+    int Find(const Handle& handle)
+    {
+        if (handle.list != id_ || handle.position == nullptr || Objects::SerialAt(handle.position) != handle.serial)
+            return -1;
+        objects_.MoveTo(handle.position);
+        return 1;
+    }
     // The object at the cursor, or nullptr.
     DisplayObject* Current();
     void RemoveAll();
@@ -98,6 +127,11 @@ private:
     KeyIndex<Objects::Position> index_;
     double width_;
     double height_;
+    // This list's identity for its handles: unique in the process, and new
+    // after a CopyFrom, whose nodes take the serials of the other list's.
+    std::uint64_t id_ = NewIdentity();
+
+    static std::uint64_t NewIdentity();
 };
 
 }  // namespace wyrmeld

@@ -5,6 +5,7 @@
 
 #include "base/cursor_list.h"
 #include "robot/energy.h"
+#include "world/display_list.h"
 #include "world/key_index.h"
 
 namespace wyrmeld {
@@ -54,6 +55,9 @@ public:
     // shell flies under, given by ShellList::Fire (empty before).
     const ShortKey& FigureKey() const { return figureKey_; }
     void SetName(std::string_view name) { figureKey_ = ShortKey("SH", name); }
+    // Where the figure stood when the shell last found it under its key.
+    const DisplayList::Handle& FigureHandle() const { return figureHandle_; }
+    void SetFigureHandle(const DisplayList::Handle& handle) { figureHandle_ = handle; }
 
 private:
     BoundingBox::Corners SweptCornerValues() const;
@@ -66,6 +70,7 @@ private:
     double stepX_ = 0.0;
     double stepY_ = 0.0;
     ShortKey figureKey_;
+    DisplayList::Handle figureHandle_;
 };
 
 // The shells of the battle: those in flight, those that hit the robot tested

@@ -631,6 +631,27 @@ void World::Trace(const Tank& robot, std::int32_t line, double value)
     messages.Insert(TraceEntry{robot.Number(), line, value}, "");
 }
 
+DisplayList::Handle* World::RobotFigureHandle(std::int32_t number)
+{
+    return number >= 1 && number <= 4 ? &robotFigures_[static_cast<std::size_t>(number - 1)] : nullptr;
+}
+
+// The robot's figure under its key, made and added when there is none; the
+// cursor of the list is left on it. nullptr when it cannot be added.
+DisplayObject* World::FindRobotFigure(DisplayList& robotList, const Tank& robot)
+{
+    const ShortKey key("", robot.Number());
+    if (robotList.Find(key) == 1)
+        return robotList.Current();
+    auto created = std::make_unique<TankFigure>();
+    DisplayObject* figure = created.get();
+    if (robotList.Add(key, std::move(created)) != 1)
+        return nullptr;
+    figure->SetSize(robot.Body().Width(), robot.Body().Height());
+    figure->SetAttribute(kTankColourAttribute, robot.Number());
+    return figure;
+}
+
 void World::UpdateRobots(DisplayList& robotList)
 {
     if (roster.First() != 1)
@@ -638,22 +659,17 @@ void World::UpdateRobots(DisplayList& robotList)
     do {
         Tank& robot = **roster.Data();
         robot.Tick();
-        const ShortKey key("", robot.Number());
+        DisplayList::Handle* handle = RobotFigureHandle(robot.Number());
         DisplayObject* figure = nullptr;
-        if (robotList.Find(key) == 1) {
+        if (handle != nullptr && robotList.Find(*handle) == 1) {
             figure = robotList.Current();
         } else {
-            auto created = std::make_unique<TankFigure>();
-            figure = created.get();
-            if (robotList.Add(key, std::move(created)) != 1)
-                figure = nullptr;
-            if (figure != nullptr) {
-                figure->SetSize(robot.Body().Width(), robot.Body().Height());
-                figure->SetAttribute(kTankColourAttribute, robot.Number());
-            }
+            figure = FindRobotFigure(robotList, robot);
+            if (figure == nullptr)
+                continue;
+            if (handle != nullptr)
+                *handle = robotList.CurrentHandle();
         }
-        if (figure == nullptr)
-            continue;
         figure->SetPosition(robot.Dash().X(), robot.Dash().Y());
         figure->SetAttribute(kShieldAttribute, robot.Shield().IsActive() == 1 ? robot.Shield().Power() : 0);
     } while (roster.Next() == 1);
@@ -676,14 +692,22 @@ void World::MoveShells(DisplayList& effectList)
         Shell& shell = **inFlight.Data();
         // The figure's key, SH and the shell's name, packed when it was fired.
         const ShortKey& key = shell.FigureKey();
+        // A handle that still finds the figure finds the one the key would;
+        // the key is looked up on the first move and after the list was
+        // copied.
         DisplayObject* figure = nullptr;
-        if (effectList.Find(key) == 1) {
+        if (effectList.Find(shell.FigureHandle()) == 1) {
             figure = effectList.Current();
+        } else if (effectList.Find(key) == 1) {
+            figure = effectList.Current();
+            shell.SetFigureHandle(effectList.CurrentHandle());
         } else {
             auto created = std::make_unique<ShellFigure>();
             created->SetAttribute(kShellColourAttribute, shell.Owner());
             figure = created.get();
-            if (effectList.Add(key, std::move(created)) != 1)
+            if (effectList.Add(key, std::move(created)) == 1)
+                shell.SetFigureHandle(effectList.CurrentHandle());
+            else
                 figure = nullptr;
         }
         shell.Move();

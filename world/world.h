@@ -168,6 +168,8 @@ private:
     double ScanRobots(Tank& robot, double range);
     void AnswerAboutRobot(Tank& robot, std::int32_t code, double argument);
     void Trace(const Tank& robot, std::int32_t line, double value);
+    DisplayList::Handle* RobotFigureHandle(std::int32_t number);
+    DisplayObject* FindRobotFigure(DisplayList& robotList, const Tank& robot);
     void MoveShells(DisplayList& effectList);
     void ApplyHits(DisplayList& effectList);
     ShotTally* TallyOf(std::int32_t number);
@@ -184,6 +186,11 @@ private:
         double bearing = 0.0;
     };
     std::array<RememberedBearing, 16> bearings_{};
+    // Where the figures of robots 1 to 4 stood in the robot list when last
+    // found under their keys (the robot's number): a handle that still finds
+    // its figure finds the one the key would, so the key is built and looked
+    // up only when it does not.
+    std::array<DisplayList::Handle, 4> robotFigures_{};
 };
 
 // Distance and bearing from one arena point to another as the programs see

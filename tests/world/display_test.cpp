@@ -209,7 +209,16 @@ TEST(DisplayListTest, FindRemoveAndCurrent)
     EXPECT_EQ(list.Current(), second);
     EXPECT_EQ(list.Remove("1"), 1);
     EXPECT_EQ(Keys(list), (std::vector<std::string>{"2"}));
+    // A handle finds its figure in its own list only; an empty one nothing.
+    const DisplayList::Handle handle = list.CurrentHandle();
+    DisplayList other;
+    other.Add("2", std::make_unique<TankFigure>());
+    EXPECT_EQ(other.Find(handle), -1);
+    EXPECT_EQ(list.Find(DisplayList::Handle{}), -1);
+    EXPECT_EQ(list.Find(handle), 1);
+    EXPECT_EQ(list.Current(), second);
     list.RemoveAll();
+    EXPECT_EQ(list.Find(handle), -1);
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(list.Current(), nullptr);
 }
@@ -393,7 +402,9 @@ private:
 
 // The list against a plain vector through random traffic: the order seen by
 // the pictures, the cursor (Current) after every operation, and appending at
-// the end whatever was removed before, the last node included.
+// the end whatever was removed before, the last node included. Handles taken
+// along the way must find their figure exactly while it is in the list, as
+// its key would, and nothing after a copy has replaced the nodes.
 TEST(DisplayListTest, AgreesWithAPlainListThroughRandomTraffic)
 {
     struct Entry {
@@ -408,6 +419,12 @@ TEST(DisplayListTest, AgreesWithAPlainListThroughRandomTraffic)
         std::vector<Entry> model;
         int cursor = -1;  // index into model, -1 for none
         int nextNumber = 0;
+        struct Kept {
+            DisplayList::Handle handle;
+            int number;  // of the figure it was taken at, -1 when it must find nothing
+        };
+        std::vector<Kept> handles;
+        std::mt19937 handlePicks(seed + 1000);
         const auto find = [&](const std::string& key) {
             for (std::size_t i = 0; i < model.size(); ++i) {
                 if (model[i].key == key)
@@ -476,8 +493,26 @@ TEST(DisplayListTest, AgreesWithAPlainListThroughRandomTraffic)
                     copy.CopyFrom(list);
                     list.RemoveAll();
                     list.CopyFrom(copy);
+                    for (Kept& kept : handles)
+                        kept.number = -1;
                 }
                 break;
+            }
+            if (cursor >= 0 && handlePicks() % 2 == 0) {
+                const auto* at = static_cast<const Numbered*>(list.Current());
+                ASSERT_NE(at, nullptr);
+                handles.push_back({list.CurrentHandle(), at->Number()});
+            }
+            if (!handles.empty()) {
+                const Kept& kept = handles[handlePicks() % handles.size()];
+                int in = -1;
+                for (std::size_t i = 0; i < model.size(); ++i) {
+                    if (kept.number >= 0 && model[i].number == kept.number)
+                        in = static_cast<int>(i);
+                }
+                ASSERT_EQ(list.Find(kept.handle), in < 0 ? -1 : 1);
+                if (in >= 0)
+                    cursor = in;
             }
             std::vector<std::string> keys;
             std::vector<int> numbers;

@@ -206,6 +206,71 @@ TEST(UpdateShellsTest, ARobotWithAnEmptyBatteryIsDestroyedWithoutAHit)
     EXPECT_EQ(Figure(robots, "1")->Position(), (DisplayPair{100.0, 100.0}));
 }
 
+// The world remembers where each figure stood in the list it was handed
+// last; a figure in another list, or in a copy of that list, must be found
+// there by its key, and the list left behind must not move.
+TEST(UpdateShellsTest, FiguresFollowTheListTheyAreHanded)
+{
+    World world;
+    DisplayList robots;
+    DisplayList effects;
+    Tank* robot = AddProgram(world, IdleProgram());
+    Place(*robot, 100.0, 100.0);
+    FireShell(world, 200.0, 300.0, 0, 1, 50);
+    world.UpdateRobots(robots);
+    world.UpdateShells(effects);
+
+    DisplayList robotCopy;
+    DisplayList effectCopy;
+    robotCopy.CopyFrom(robots);
+    effectCopy.CopyFrom(effects);
+    robot->Dash().SetTankX(150.0);
+    world.UpdateRobots(robotCopy);
+    world.UpdateShells(effectCopy);
+    EXPECT_EQ(Figure(robotCopy, "1")->Position(), (DisplayPair{150.0, 100.0}));
+    EXPECT_EQ(Figure(robots, "1")->Position(), (DisplayPair{100.0, 100.0}));
+    EXPECT_NEAR(Figure(effectCopy, "SH0")->Position().x, 220.0, 1e-9);
+    EXPECT_NEAR(Figure(effects, "SH0")->Position().x, 210.0, 1e-9);
+
+    // A list that does not hold the figures gets new ones.
+    DisplayList freshRobots;
+    DisplayList freshEffects;
+    world.UpdateRobots(freshRobots);
+    world.UpdateShells(freshEffects);
+    EXPECT_EQ(Keys(freshRobots), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(Keys(freshEffects), (std::vector<std::string>{"SH0"}));
+    EXPECT_NEAR(Figure(freshEffects, "SH0")->Position().x, 230.0, 1e-9);
+
+    // The lists last handed, emptied and copied over from lists of other
+    // figures: the copies reuse the nodes that held the world's figures.
+    world.UpdateRobots(robots);
+    world.UpdateShells(effects);
+    DisplayList otherRobots;
+    DisplayList otherEffects;
+    otherRobots.Add("7", std::make_unique<TankFigure>());
+    otherEffects.Add("TankBoom7", std::make_unique<TankBoom>());
+    robots.RemoveAll();
+    robots.CopyFrom(otherRobots);
+    effects.RemoveAll();
+    effects.CopyFrom(otherEffects);
+    world.UpdateRobots(robots);
+    world.UpdateShells(effects);
+    EXPECT_EQ(Keys(robots), (std::vector<std::string>{"7", "1"}));
+    EXPECT_EQ(Keys(effects), (std::vector<std::string>{"TankBoom7", "SH0"}));
+    EXPECT_EQ(Figure(robots, "7")->Position(), (DisplayPair{}));
+    EXPECT_EQ(Figure(effects, "TankBoom7")->Position(), (DisplayPair{}));
+    EXPECT_NEAR(Figure(effects, "SH0")->Position().x, 250.0, 1e-9);
+
+    // A figure removed behind the world's back is made again.
+    ASSERT_EQ(effects.Remove("SH0"), 1);
+    ASSERT_EQ(robots.Remove("1"), 1);
+    world.UpdateRobots(robots);
+    world.UpdateShells(effects);
+    EXPECT_EQ(Keys(robots), (std::vector<std::string>{"7", "1"}));
+    EXPECT_EQ(Keys(effects), (std::vector<std::string>{"TankBoom7", "SH0"}));
+    EXPECT_NEAR(Figure(effects, "SH0")->Position().x, 260.0, 1e-9);
+}
+
 TEST(UpdateShellsTest, NothingHappensInAnEmptyWorld)
 {
     World world;
