@@ -189,13 +189,20 @@ int Compiler::CompileToMemoryTwice(const std::string& sourcePath)
     return RunTwoPasses([&] { return CompileToMemory(sourcePath); }, false);
 }
 
-// Both passes read the one upper-cased copy of the text.
+// Both passes read the one upper-cased copy of the text, and the second
+// takes the start of every line from the first.
 int Compiler::CompileTextTwice(std::string_view sourceText)
 {
     UpperCaseLines lines(sourceText);
+    struct Forget {
+        LineStartMemory& memory;
+        ~Forget() { memory.Start(LookupMemory::Off); }
+    } forget{lineStarts_};
+    LookupMemory mode = LookupMemory::Record;
     return RunTwoPasses(
         [&] {
             lines.Rewind();
+            lineStarts_.Start(std::exchange(mode, LookupMemory::Replay));
             return RunPass({}, nullptr, &lines);
         },
         false);
@@ -293,13 +300,20 @@ Compiler::Result Compiler::CompileLines(LineReader& reader)
 }
 
 // The same loop over lines already in upper case, viewed where they lie.
+// The second of two passes over the same lines takes the start of each
+// line from the first: it is the same text read against the same
+// dictionary.
 Compiler::Result Compiler::CompileLines(UpperCaseLines& lines)
 {
     std::string_view line;
-    while (lines.Next(line, kSourceLineLength)) {
+    for (std::size_t index = 0; lines.Next(line, kSourceLineLength); ++index) {
         lineNumber_ = WrapAdd(lineNumber_, 1);
         const std::size_t start = outputSize_;
-        const Result result = CompileUpperCaseLine(line);
+        const LineStart* known = lineStarts_.Recall(index);
+        const LineStart read = known != nullptr ? *known : ReadLineStart(line);
+        if (known == nullptr)
+            lineStarts_.Note(index, read);
+        const Result result = CompileLineFrom(line, read);
         NoteLineSpan(start);
         if (result == Result::Failure)
             return Result::Failure;
@@ -323,29 +337,33 @@ Compiler::Result Compiler::CompileLine(std::string& line)
 // One source line: "# comment", "*LABEL", or WORD argument.
 Compiler::Result Compiler::CompileUpperCaseLine(std::string_view line)
 {
-    if (line.empty()) {
-        lastStatementWord_ = {};
-        return Result::Success;
-    }
+    return CompileLineFrom(line, ReadLineStart(line));
+}
+
+Compiler::LineStart Compiler::ReadLineStart(std::string_view line) const
+{
+    if (line.empty())
+        return {LineStart::Kind::Empty};
     if (line.front() == kCommentMark.front())
-        return Result::Success;
+        return {LineStart::Kind::Comment};
 
     const std::string_view word = StatementWord(line);
-    lastStatementWord_ = word;
+    const auto wordStart = static_cast<std::size_t>(word.data() - line.data());
+    LineStart start{LineStart::Kind::NoWord, static_cast<std::uint8_t>(wordStart),
+                    static_cast<std::uint8_t>(word.size())};
     if (word.empty()) {
         // Only blanks, tabs and "(".
-        return Result::Success;
+        return start;
     }
     if (word.front() == kLabelMark) {
-        DefineLabel(std::string_view(word).substr(1), address_);
-        return Result::Success;
+        start.kind = LineStart::Kind::Label;
+        return start;
     }
 
     // The argument is taken from the line itself: past the blanks, the
     // statement word (up to a blank, "(" or a tab) and the blanks after it.
     // When only blanks stand before the statement word, that word is the one
     // skipped, and its end is known already.
-    const auto wordStart = static_cast<std::size_t>(word.data() - line.data());
     std::size_t position = wordStart + word.size();
     if (std::any_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(wordStart),
                     [](char character) { return character == '('; })) {
@@ -357,14 +375,36 @@ Compiler::Result Compiler::CompileUpperCaseLine(std::string_view line)
     }
     while (position < line.size() && IsBlank(line[position]))
         ++position;
-    const std::string_view argument = std::string_view(line).substr(position);
+    start.kind = LineStart::Kind::Statement;
+    start.argumentStart = static_cast<std::uint8_t>(position);
+    start.command = FindCommand(word);
+    return start;
+}
 
-    const CommandEntry* command = FindCommand(word);
-    if (command == nullptr) {
+Compiler::Result Compiler::CompileLineFrom(std::string_view line, const LineStart& start)
+{
+    switch (start.kind) {
+    case LineStart::Kind::Empty:
+        lastStatementWord_ = {};
+        return Result::Success;
+    case LineStart::Kind::Comment:
+        return Result::Success;
+    default:
+        break;
+    }
+    const std::string_view word = line.substr(start.wordStart, start.wordLength);
+    lastStatementWord_ = word;
+    if (start.kind == LineStart::Kind::NoWord)
+        return Result::Success;
+    if (start.kind == LineStart::Kind::Label) {
+        DefineLabel(word.substr(1), address_);
+        return Result::Success;
+    }
+    if (start.command == nullptr) {
         Report(lineNumber_, message::kUndefinedCommand, word);
         return Result::Failure;
     }
-    return CompileStatement(*command, argument);
+    return CompileStatement(*start.command, line.substr(start.argumentStart));
 }
 
 int Compiler::FinishPass()

@@ -12,6 +12,7 @@
 #include "base/integer.h"
 #include "compiler/diagnostic_list.h"
 #include "compiler/messages.h"
+#include "compiler/remembered_lines.h"
 #include "compiler/source_map.h"
 #include "compiler/symbol_tables.h"
 #include "compiler/tokenizer.h"
@@ -149,6 +150,24 @@ private:
     Result CompileLines(UpperCaseLines& lines);
     Result CompileLine(std::string& line);
     Result CompileUpperCaseLine(std::string_view line);
+
+    // What a line's text and the dictionary alone decide: what kind of line
+    // it is, where its statement word and its argument start, and the
+    // word's command (nullptr for an unknown word).
+    struct LineStart {
+        enum class Kind : std::uint8_t { Empty, Comment, NoWord, Label, Statement };
+        Kind kind = Kind::Empty;
+        std::uint8_t wordStart = 0;
+        std::uint8_t wordLength = 0;
+        std::uint8_t argumentStart = 0;
+        const CommandEntry* command = nullptr;
+    };
+    static_assert(kSourceLineLength <= 255, "a line's places fit a byte");
+    LineStart ReadLineStart(std::string_view line) const;
+    Result CompileLineFrom(std::string_view line, const LineStart& start);
+    // The starts of the lines of a first pass, by line index, for a second
+    // pass over the same lines (off at every other time).
+    using LineStartMemory = RememberedLines<LineStart>;
     int FinishPass();
     // Records that the bytes from start to the end of the output came from
     // the current line.
@@ -234,6 +253,7 @@ private:
     // Per open group or call level, the precedences of the operator pushes
     // not yet popped, most recent last.
     std::vector<std::vector<std::int32_t>> pending_;
+    LineStartMemory lineStarts_;
 };
 
 // During a pass the output vector is a buffer grown ahead in large steps,

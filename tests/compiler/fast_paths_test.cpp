@@ -2,8 +2,9 @@
 // generated input: upper case eight bytes at a time against ToUpper on each
 // byte, the short-number reader against the full decimal reader,
 // the statement word against a cut by the general tokenizer, the counting
-// first pass against two plain passes, and the name index against a linear
-// search for the first equal name.
+// first pass and the line starts kept for the second pass against two plain
+// passes, and the name index against a linear search for the first equal
+// name.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,6 +12,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/decimal_number.h"
@@ -196,6 +198,62 @@ TEST(Passes, TheCountingFirstPassLeavesWhatTwoPlainPassesLeave)
         EXPECT_EQ(together.CompileTextTwice("FIRE 1\n"), byHand.CompileText("FIRE 1\n"));
         EXPECT_EQ(together.Output(), byHand.Output());
         EXPECT_EQ(Lines(together), Lines(byHand));
+    }
+}
+
+// Lines whose statement word and argument stand anywhere: behind blanks,
+// tabs and "(", in lower case, unknown, as labels and comments, in lines cut
+// into 254-character pieces, ended by zero bytes or by carriage returns.
+std::string RandomLineStarts(std::mt19937& random, int lines)
+{
+    const std::vector<std::string> before = {"", "", "  ", "\t", "(", " ( ", "((", "\t(\t"};
+    const std::vector<std::string> words = {"LET",     "let",  "IF", "ENDIF", "PRINT", "FIRE", "GOTO", "SCAN",
+                                            "ENDSCAN", "PASS", "*L", "*l2",   "#",     "",     "FOO",  "F:"};
+    const std::vector<std::string> after = {" ", " ", "(", "\t", "  ", ""};
+    const std::vector<std::string> arguments = {"A = B + 1", "(A)", "L", "l2", "", "X=1", "F:(A) * -2", "1 THEN"};
+    auto pick = [&](const std::vector<std::string>& from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+    };
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::string source;
+    for (int line = 0; line < lines; ++line) {
+        std::string text = pick(before) + pick(words) + pick(after) + pick(arguments);
+        if (percent(random) < 5)
+            text += std::string(std::uniform_int_distribution<std::size_t>(230, 520)(random), ' ') + "FIRE 2";
+        if (percent(random) < 5)
+            text.insert(std::uniform_int_distribution<std::size_t>(0, text.size())(random), 1, '\0');
+        source += text;
+        source += percent(random) < 10 ? "\r\n" : percent(random) < 5 ? "\r" : "\n";
+    }
+    return source;
+}
+
+TEST(Passes, TheSecondPassTakesEveryLineStartAsItWouldReadIt)
+{
+    // The two-pass call keeps each line's word, argument and command from
+    // its first pass; two plain passes read them twice. Fresh compilers, and
+    // two that compile every source in turn, whose tables hold the names of
+    // the sources before (the two-pass one must not replay their lines).
+    std::mt19937 random(23);
+    Compiler longByHand = TestCompiler();
+    Compiler longTogether = TestCompiler();
+    for (int round = 0; round < 300; ++round) {
+        const std::string source = RandomLineStarts(random, 1 + round % 30);
+        SCOPED_TRACE(testing::PrintToString(source.substr(0, 300)));
+        Compiler freshByHand = TestCompiler();
+        Compiler freshTogether = TestCompiler();
+        const std::pair<Compiler*, Compiler*> pairs[] = {{&freshByHand, &freshTogether}, {&longByHand, &longTogether}};
+        for (const auto& [byHand, together] : pairs) {
+            byHand->CompileText(source);
+            EXPECT_EQ(together->CompileTextTwice(source), byHand->CompileText(source));
+            EXPECT_EQ(together->Output(), byHand->Output());
+            EXPECT_EQ(together->LineSpans(), byHand->LineSpans());
+            EXPECT_EQ(Lines(*together), Lines(*byHand));
+        }
+        // A plain pass after the two reads its lines itself.
+        EXPECT_EQ(freshTogether.CompileText(source), freshByHand.CompileText(source));
+        EXPECT_EQ(freshTogether.Output(), freshByHand.Output());
+        EXPECT_EQ(Lines(freshTogether), Lines(freshByHand));
     }
 }
 
