@@ -24,6 +24,11 @@ using detail::TwoSum;
 constexpr double kPiOver2Hi = 0x1.921fb54442d18p+0;
 constexpr double kPiOver2Mid = 0x1.1a62633145c07p-54;
 constexpr double kPiOver2Lo = -0x1.f1976b7ed8fbcp-110;
+// pi/2 as two parts of 33 significant bits and a rounded rest, for the
+// short reduction: |C0 + C1 + C2 - pi/2| < 2^-122.8.
+constexpr double kShortPiOver2First = 0x1.921fb544p+0;
+constexpr double kShortPiOver2Second = 0x1.0b4611a6p-34;
+constexpr double kShortPiOver2Third = 0x1.3198a2e037073p-69;
 constexpr double kPi = 0x1.921fb54442d18p+1;
 constexpr double kPiOver4 = 0x1.921fb54442d18p-1;
 constexpr double kThreePiOver4 = 0x1.2d97c7f3321d2p+1;
@@ -138,9 +143,28 @@ bool RoundsSafely(DoubleDouble value)
 // With |r| >= 2^-30 the relative error of r is below 2^-72.7; sin'(r) <= 1
 // and sin(r) >= 0.8967 |r| on |r| <= 0.8, so it moves sin(r) by at most
 // 2^-72.5 relative, and cos(r) (>= 0.69) by at most 2^-102 relative.
+//
+// The short reduction first, for |k| <= 2^20 (every heading a program turns
+// to): pi/2 = C0 + C1 + C2 + c with C0 and C1 of 33 significant bits, C2 the
+// rest rounded, |c| < 2^-122.8. k*C0 and k*C1 are exact (at most 53 bits);
+// x - k*C0 is exact by Sterbenz (k = 0 leaves x; for k = 1, x >= pi/4 (1 -
+// 2^-51) > C0/2, as C0 lies 2^-33.9 below pi/2); TwoSum subtracts k*C1
+// exactly. Then u' - RN(k*C2) rounds once: |k C2| <= 2^-48.7, so the errors
+// of that rounding, of RN(k*C2) and of c are below 2^-101.7 + 2^-101.7 +
+// 2^-102.8 = 2^-100.4 together. With |r| >= 2^-24 checked, the relative
+// error is below 2^-76.4, inside the bound above; otherwise the long
+// reduction runs.
 bool Reduce(double x, DoubleDouble& r, int& quadrant)
 {
     const double k = RoundToInteger(x * kTwoOverPi);
+    quadrant = static_cast<int>(static_cast<std::int64_t>(k) & 3);
+    if (std::fabs(k) <= 0x1p20) {
+        const DoubleDouble u = TwoSum(x - k * kShortPiOver2First, -(k * kShortPiOver2Second));
+        if (std::fabs(u.hi) >= 0x1p-24) {
+            r = FastTwoSum(u.hi, u.lo - k * kShortPiOver2Third);
+            return true;
+        }
+    }
     if (k == 0.0) {
         r = {x, 0.0};
         quadrant = 0;
@@ -155,7 +179,6 @@ bool Reduce(double x, DoubleDouble& r, int& quadrant)
     const DoubleDouble b = TwoSum(a.hi, -m.hi);
     const double bLow = ((b.lo + aLow) - m.lo) - low;
     r = FastTwoSum(b.hi, bLow);
-    quadrant = static_cast<int>(static_cast<std::int64_t>(k) & 3);
     return std::fabs(r.hi) >= 0x1p-30;
 }
 
@@ -164,8 +187,8 @@ bool Reduce(double x, DoubleDouble& r, int& quadrant)
 // j = round(256 r.hi). If j > 0 then r.hi > 2^-9 is a multiple of 2^-61 and
 // so is r.hi - j/256, which is below 2^-9 in magnitude and hence exact; TwoSum
 // adds r.lo exactly. Every nonzero quantity here is a multiple of 2^-162 (the
-// reduction's parts are: x, k P0, k P1 and RN(k P2) all are), so no square
-// below underflows.
+// reduction's parts are: x, k P0, k P1 and RN(k P2) all are, and so are
+// k C0, k C1 and RN(k C2)), so no square below underflows.
 struct TableStep {
     int j = 0;
     DoubleDouble t;
@@ -220,67 +243,89 @@ DoubleDouble CosTail(DoubleDouble t)
 // others; S vl, CosTail's error and the tables' add less than 2^-88. So the
 // error is below 2^-69.6 |r| + 2^-81.9 <= 2^-69.3 |r| (|r| >= 2^-9), that is
 // below 2^-69.1 relative. With the reduction's 2^-72.5: below 2^-68.8.
-DoubleDouble SinOfReduced(DoubleDouble r)
-{
-    if (r.hi < 0.0)
-        return Negated(SinOfReduced(Negated(r)));
-    const TableStep step = StepOf(r);
-    const SinCosEntry& entry = kSinCosTable[step.j];
-    const double sl = SinTail(step.t);
-    const DoubleDouble v = CosTail(step.t);
-    const DoubleDouble m1 = TwoProduct(entry.cos.hi, step.t.hi);
-    const DoubleDouble m2 = TwoProduct(entry.sin.hi, v.hi);
-    const double low1 = entry.cos.hi * sl + entry.cos.lo * step.t.hi;
-    const double low2 = entry.sin.hi * v.lo + entry.sin.lo * v.hi;
-    const DoubleDouble a1 = TwoSum(entry.sin.hi, m1.hi);
-    const DoubleDouble a2 = TwoSum(a1.hi, m2.hi);
-    const double low = (((((entry.sin.lo + a1.lo) + a2.lo) + m1.lo) + m2.lo) + low2) + low1;
-    return FastTwoSum(a2.hi, low);
-}
-
-// cos(r) for 0 <= r <= pi/4 + 2^-20, as C cos(t) - S sin(t), summed like
-// SinOfReduced. Error bound: cos(r) >= 0.69, and the terms' errors are those
-// of SinOfReduced scaled by S <= 0.71 and |t| <= 2^-9: 2^-69.9 * 2^-9 for sl,
+//
+// And cos(r) for 0 <= r <= pi/4 + 2^-20, as C cos(t) - S sin(t), summed
+// like sin(r). Error bound: cos(r) >= 0.69, and the terms' errors are those
+// of sin(r) scaled by S <= 0.71 and |t| <= 2^-9: 2^-69.9 * 2^-9 for sl,
 // below 2^-80 for the low products, 2^-82 for the last addition, 2^-88 for
 // CosTail. Below 2^-77 relative; with the reduction's 2^-102, well below
 // 2^-68.
-DoubleDouble CosOfReduced(DoubleDouble r)
+//
+// Both come from one table step and one pair of tails: sin(-r) = -sin(r)
+// and cos(-r) = cos(r) give them for negative r.
+struct SineAndCosine {
+    DoubleDouble sine;
+    DoubleDouble cosine;
+};
+
+SineAndCosine SinAndCosOfReduced(DoubleDouble r)
 {
-    if (r.hi < 0.0)
+    const bool negative = r.hi < 0.0;
+    if (negative)
         r = Negated(r);
     const TableStep step = StepOf(r);
     const SinCosEntry& entry = kSinCosTable[step.j];
     const double sl = SinTail(step.t);
     const DoubleDouble v = CosTail(step.t);
-    const DoubleDouble m1 = TwoProduct(entry.sin.hi, step.t.hi);
-    const DoubleDouble m2 = TwoProduct(entry.cos.hi, v.hi);
-    const double low1 = -(entry.sin.hi * sl + entry.sin.lo * step.t.hi);
-    const double low2 = entry.cos.hi * v.lo + entry.cos.lo * v.hi;
-    const DoubleDouble a1 = TwoSum(entry.cos.hi, -m1.hi);
-    const DoubleDouble a2 = TwoSum(a1.hi, m2.hi);
-    const double low = (((((entry.cos.lo + a1.lo) + a2.lo) - m1.lo) + m2.lo) + low2) + low1;
-    return FastTwoSum(a2.hi, low);
+    SineAndCosine result;
+    {
+        const DoubleDouble m1 = TwoProduct(entry.cos.hi, step.t.hi);
+        const DoubleDouble m2 = TwoProduct(entry.sin.hi, v.hi);
+        const double low1 = entry.cos.hi * sl + entry.cos.lo * step.t.hi;
+        const double low2 = entry.sin.hi * v.lo + entry.sin.lo * v.hi;
+        const DoubleDouble a1 = TwoSum(entry.sin.hi, m1.hi);
+        const DoubleDouble a2 = TwoSum(a1.hi, m2.hi);
+        const double low = (((((entry.sin.lo + a1.lo) + a2.lo) + m1.lo) + m2.lo) + low2) + low1;
+        result.sine = FastTwoSum(a2.hi, low);
+    }
+    {
+        const DoubleDouble m1 = TwoProduct(entry.sin.hi, step.t.hi);
+        const DoubleDouble m2 = TwoProduct(entry.cos.hi, v.hi);
+        const double low1 = -(entry.sin.hi * sl + entry.sin.lo * step.t.hi);
+        const double low2 = entry.cos.hi * v.lo + entry.cos.lo * v.hi;
+        const DoubleDouble a1 = TwoSum(entry.cos.hi, -m1.hi);
+        const DoubleDouble a2 = TwoSum(a1.hi, m2.hi);
+        const double low = (((((entry.cos.lo + a1.lo) + a2.lo) - m1.lo) + m2.lo) + low2) + low1;
+        result.cosine = FastTwoSum(a2.hi, low);
+    }
+    if (negative)
+        result.sine = Negated(result.sine);
+    return result;
 }
 
-// sin (wantCosine false) or cos of x for 2^-27 <= |x| < 2^28, as sin or cos
-// of r by the quadrant: sin x = sin r, cos r, -sin r, -cos r and cos x =
+// Which of sin x and cos x FastSinAndCos answered.
+constexpr unsigned kSineAnswered = 1;
+constexpr unsigned kCosineAnswered = 2;
+
+// sin and cos of x for 2^-27 <= |x| < 2^28, from one reduction: as sin or
+// cos of r by the quadrant, sin x = sin r, cos r, -sin r, -cos r and cos x =
 // cos r, -sin r, -cos r, sin r for k mod 4 = 0, 1, 2, 3. Every result is at
-// least 2^-31 in magnitude, so the rounding test applies.
-bool FastSinOrCos(double x, bool wantCosine, double& result)
+// least 2^-31 in magnitude, so the rounding test applies; each result that
+// passes it is answered. A battle asks for the sine and the cosine of each
+// heading together, so the one not asked for is worth keeping.
+unsigned FastSinAndCos(double x, double& sine, double& cosine)
 {
     DoubleDouble r;
     int quadrant = 0;
     if (!Reduce(x, r, quadrant) || std::fabs(r.hi) > 0.79)
-        return false;
-    if (wantCosine)
-        quadrant = (quadrant + 1) & 3;
-    DoubleDouble value = (quadrant & 1) != 0 ? CosOfReduced(r) : SinOfReduced(r);
-    if ((quadrant & 2) != 0)
-        value = Negated(value);
-    if (!RoundsSafely(value))
-        return false;
-    result = value.hi;
-    return true;
+        return 0;
+    const SineAndCosine reduced = SinAndCosOfReduced(r);
+    const auto byQuadrant = [&](int q) {
+        const DoubleDouble value = (q & 1) != 0 ? reduced.cosine : reduced.sine;
+        return (q & 2) != 0 ? Negated(value) : value;
+    };
+    const DoubleDouble sinX = byQuadrant(quadrant);
+    const DoubleDouble cosX = byQuadrant((quadrant + 1) & 3);
+    unsigned answered = 0;
+    if (RoundsSafely(sinX)) {
+        sine = sinX.hi;
+        answered |= kSineAnswered;
+    }
+    if (RoundsSafely(cosX)) {
+        cosine = cosX.hi;
+        answered |= kCosineAnswered;
+    }
+    return answered;
 }
 
 // atan2 for finite nonzero y and x, from n = min(|y|, |x|) and d =
@@ -397,45 +442,93 @@ thread_local std::uint64_t exactCalls = 0;
     return detail::ExactAtan2(y, x);
 }
 
-}  // namespace
-
-double Sin(double x)
+// The rest of Sin and Cos, out of line so that a remembered result costs
+// little: the fast path for both, then the exact one.
+[[gnu::noinline]] double SinNotRemembered(double x)
 {
-    const double magnitude = std::fabs(x);
+    double result = 0.0;
+    double cosine = 0.0;
+    const unsigned answered = FastSinAndCos(x, result, cosine);
+    if ((answered & kCosineAnswered) != 0)
+        cosMemo.Keep(x, cosine);
+    if ((answered & kSineAnswered) != 0)
+        return sinMemo.Keep(x, result);
+    ++exactCalls;
+    return sinMemo.Keep(x, detail::ExactSin(x));
+}
+
+[[gnu::noinline]] double CosNotRemembered(double x)
+{
+    double result = 0.0;
+    double sine = 0.0;
+    const unsigned answered = FastSinAndCos(x, sine, result);
+    if ((answered & kSineAnswered) != 0)
+        sinMemo.Keep(x, sine);
+    if ((answered & kCosineAnswered) != 0)
+        return cosMemo.Keep(x, result);
+    ++exactCalls;
+    return cosMemo.Keep(x, detail::ExactCos(x));
+}
+
+[[gnu::noinline]] double SinOutsideTheFastRange(double x)
+{
     if (std::isnan(x))
         return x + x;
     if (std::isinf(x))
         return std::numeric_limits<double>::quiet_NaN();
     // |sin x - x| < |x|^3/6 < 2^-54 |x|: x is the nearest double (this holds
     // for subnormal x too).
-    if (magnitude < 0x1p-26)
+    if (std::fabs(x) < 0x1p-26)
         return x;
     double result = 0.0;
     if (sinMemo.Find(x, result))
         return result;
-    if (magnitude < kReductionLimit && FastSinOrCos(x, false, result))
-        return sinMemo.Keep(x, result);
     ++exactCalls;
     return sinMemo.Keep(x, detail::ExactSin(x));
 }
 
-double Cos(double x)
+[[gnu::noinline]] double CosOutsideTheFastRange(double x)
 {
-    const double magnitude = std::fabs(x);
     if (std::isnan(x))
         return x + x;
     if (std::isinf(x))
         return std::numeric_limits<double>::quiet_NaN();
     // 1 - x^2/2 < cos x <= 1 with x^2/2 < 2^-55: 1 is the nearest double.
-    if (magnitude < 0x1p-27)
+    if (std::fabs(x) < 0x1p-27)
         return 1.0;
     double result = 0.0;
     if (cosMemo.Find(x, result))
         return result;
-    if (magnitude < kReductionLimit && FastSinOrCos(x, true, result))
-        return cosMemo.Keep(x, result);
     ++exactCalls;
     return cosMemo.Keep(x, detail::ExactCos(x));
+}
+
+}  // namespace
+
+double Sin(double x)
+{
+    // The game's arguments pass one test; NaNs, infinities, tiny and huge
+    // ones fail it.
+    const double magnitude = std::fabs(x);
+    if (magnitude >= 0x1p-26 && magnitude < kReductionLimit) [[likely]] {
+        double result = 0.0;
+        if (sinMemo.Find(x, result))
+            return result;
+        return SinNotRemembered(x);
+    }
+    return SinOutsideTheFastRange(x);
+}
+
+double Cos(double x)
+{
+    const double magnitude = std::fabs(x);
+    if (magnitude >= 0x1p-27 && magnitude < kReductionLimit) [[likely]] {
+        double result = 0.0;
+        if (cosMemo.Find(x, result))
+            return result;
+        return CosNotRemembered(x);
+    }
+    return CosOutsideTheFastRange(x);
 }
 
 double Atan2(double y, double x)

@@ -297,6 +297,39 @@ TEST(TranscendentalTest, ResultsNextToAMidpointTakeTheExactPath)
     thread.join();
 }
 
+// Sin works out the cosine of its argument too and keeps it for the Cos
+// call that follows, and Cos the sine: in every quadrant and in either
+// order the answers are MPFR's, also where only one of the two could be
+// decided fast (a sine next to a midpoint asked for after its cosine). On
+// a thread of its own, whose remembered results start empty.
+void ExpectSineAndCosineInEitherOrder()
+{
+    // Its cosine is decided fast, its sine (within 2^-77 of a midpoint) is
+    // not, so Cos keeps no sine and Sin takes the exact path.
+    const double hardSine = -0x1.20b1c230ebeep+24;
+    const std::uint64_t before = ExactPathCalls();
+    EXPECT_TRUE(SameDouble(Cos(hardSine), reference::Cos(hardSine)));
+    EXPECT_EQ(ExactPathCalls(), before);
+    EXPECT_TRUE(SameDouble(Sin(hardSine), reference::Sin(hardSine)));
+    EXPECT_EQ(ExactPathCalls(), before + 1);
+
+    const double arguments[] = {0.3, 1.2, 2.0, 3.3, 4.0, 5.5, -0.3, -1.9, -4.4, 123.456, -0x1.9ce4cb750702ep+3};
+    for (const double x : arguments) {
+        SCOPED_TRACE(Hex(x));
+        EXPECT_TRUE(SameDouble(Sin(x), reference::Sin(x)));
+        EXPECT_TRUE(SameDouble(Cos(x), reference::Cos(x)));
+        const double y = -2.0 * x;
+        EXPECT_TRUE(SameDouble(Cos(y), reference::Cos(y)));
+        EXPECT_TRUE(SameDouble(Sin(y), reference::Sin(y)));
+    }
+}
+
+TEST(TranscendentalTest, SineAndCosineOfOneArgumentInEitherOrder)
+{
+    std::thread thread(ExpectSineAndCosineInEitherOrder);
+    thread.join();
+}
+
 TEST(TranscendentalTest, ArgumentsBeyondTheFastReductionTakeTheExactPath)
 {
     const std::uint64_t before = ExactPathCalls();
