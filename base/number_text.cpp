@@ -7,10 +7,6 @@
 namespace wyrmeld {
 namespace {
 
-constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                               "8081828384858687888990919293949596979899";
-
 constexpr std::uint64_t kPowersOfTen[] = {
     1ull,
     10ull,
@@ -208,13 +204,12 @@ struct Nearest {
     const std::uint64_t scale = kPowersOfTen[places];
     const Wide scaled = static_cast<Wide>(m) * scale;
     const auto low = static_cast<std::uint64_t>(scaled);
-    const auto high = static_cast<std::uint64_t>(scaled >> 64);
     const std::uint64_t unit = std::uint64_t{1} << shift;
     const std::uint64_t half = unit >> 1;
     const std::uint64_t below = low & (unit - 1);
     const bool up = below >= half;
     Nearest nearest;
-    nearest.steps = ((low >> shift) | (high << (64 - shift))) + (up ? 1 : 0);
+    nearest.steps = static_cast<std::uint64_t>(scaled >> shift) + (up ? 1 : 0);
     const std::uint64_t distance = up ? unit - below : below;
     nearest.readsBack = 2 * distance < scale;
     nearest.undecided = below == half || 2 * distance == scale;

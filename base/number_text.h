@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace wyrmeld {
 
@@ -14,16 +15,26 @@ inline constexpr std::size_t kNumberTextRoom = 32;
 
 // Both writers need kNumberTextRoom characters of room at at.
 
+// The two digits of every number from 0 to 99, one after another.
+inline constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                      "8081828384858687888990919293949596979899";
+
 // Writes the decimal digits of value, with a minus sign when it is negative,
 // and returns the end of the text. The same text as std::to_chars.
 char* WriteLargerInteger(char* at, std::int64_t value);
 inline char* WriteInteger(char* at, std::int64_t value)
 {
-    // Most of a record's counts are single digits (powers and damage of 0):
-    // those skip the call.
-    if (static_cast<std::uint64_t>(value) < 10) {
+    // Most of a record's counts have one or two digits (powers and damage of
+    // 0, buffers below 100): those skip the call.
+    const auto magnitude = static_cast<std::uint64_t>(value);
+    if (magnitude < 10) {
         *at = static_cast<char>('0' + value);
         return at + 1;
+    }
+    if (magnitude < 100) {
+        std::memcpy(at, kDigitPairs + 2 * magnitude, 2);
+        return at + 2;
     }
     return WriteLargerInteger(at, value);
 }

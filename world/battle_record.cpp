@@ -291,8 +291,9 @@ constexpr std::size_t kShellRoom = 5 * kNumberTextRoom + 64;
 char* PutShell(char* at, std::string_view id, const Shell& shell)
 {
     at = Put(at, "{\"id\":");
-    std::memcpy(at, id.data(), id.size());
-    at += id.size();
+    // Ids are a few digits: copied in place rather than by a call.
+    for (const char c : id)
+        *at++ = c;
     at = Put(at, ",\"x\":");
     at = PutDouble(at, shell.X());
     at = Put(at, ",\"y\":");
