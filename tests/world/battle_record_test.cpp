@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,104 @@ TEST(BattleRecordTest, BattlesRecordAsThePlainWriter)
         }
         EXPECT_GT(events, 100);
         EXPECT_TRUE(sawShell);
+    }
+}
+
+// One writer over many made-up events of the same world, against the plain
+// line: every figure the writer keeps text for changes now and then, alone
+// or with others, robots stand still for a while, shells sit at the edges of
+// what doubles hold, and messages of every length up to far past the line's
+// room carry quotes, control bytes and broken UTF-8.
+TEST(BattleRecordTest, OneWriterFollowsEveryChangeAsThePlainLine)
+{
+    World world;
+    std::vector<Tank*> robots;
+    for (int i = 0; i < 4; ++i)
+        robots.push_back(AddProgram(world, IdleProgram()));
+    const double places[] = {8.0, 492.0, 250.5, 20.000000000000004, 491.99999999999994, 333.3333333333333, 0.1, 100.0};
+    const double edges[] = {0.0,
+                            -0.0,
+                            5e-324,
+                            1e-300,
+                            0.1,
+                            -7.25,
+                            123456789.125,
+                            9007199254740993.0,
+                            1e300,
+                            std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+    const std::string pieces[] = {"ROBO( 1)  LINE(   9)  VALUE(1.000000)",
+                                  "\"",
+                                  "\\",
+                                  "\t\x01\x1f",
+                                  "\xe8\xbb\x8a",
+                                  "\xff\xc0\xaf",
+                                  "\xed\xa0\x80",
+                                  std::string("\0", 1)};
+    std::mt19937 random(5);
+    const auto pick = [&](int bound) { return static_cast<int>(random() % static_cast<unsigned>(bound)); };
+    RecordLineWriter writer;
+    for (int event = 1; event <= 600; ++event) {
+        SCOPED_TRACE("event " + std::to_string(event));
+        for (Tank* robot : robots) {
+            // Each robot changes one figure in four events on the average.
+            switch (pick(12)) {
+            case 0:
+                Place(*robot, places[pick(8)], places[pick(8)]);
+                break;
+            case 1:
+                robot->Dash().SetDirection(pick(720) - 360);
+                break;
+            case 2:
+                robot->SetDamage(pick(101));
+                break;
+            case 3:
+                robot->Shield().SetPower(pick(60));
+                if (pick(2) == 0)
+                    robot->Shield().On();
+                else
+                    robot->Shield().Off();
+                break;
+            case 4:
+                robot->Cannon().SetPower(pick(120));
+                robot->Dash().SetPower(pick(120));
+                break;
+            case 5:
+                robot->Pool().Set(pick(2) == 0 ? pick(40) : std::numeric_limits<std::int32_t>::min());
+                robot->Battery().SetTotalPower(pick(2) == 0 ? pick(70000) : std::numeric_limits<std::int32_t>::max());
+                break;
+            case 6:
+                robot->Tick();
+                break;
+            default:
+                break;
+            }
+        }
+        if (pick(4) == 0) {
+            EnergyStore shot(pick(100));
+            world.shells.Fire(edges[pick(12)], edges[pick(12)], shot, pick(720) - 360, 1 + pick(4));
+        }
+        if (world.shells.inFlight.Size() > 6)
+            world.shells.inFlight.Clear();
+        std::vector<std::string> messages(static_cast<std::size_t>(pick(3)));
+        for (std::string& message : messages) {
+            const int length = pick(10) == 0 ? 20000 + pick(60000) : pick(40);
+            while (static_cast<int>(message.size()) < length)
+                message += pieces[pick(8)];
+        }
+        std::vector<DestroyedRobot> destroyed;
+        for (int i = pick(3); i > 0; --i)
+            destroyed.push_back({1 + pick(4), pick(101), pick(1000)});
+        EventReport report;
+        report.ran = true;
+        report.tick = event;
+        report.kind = event < 5 ? BattleTimer::Startup : BattleTimer::Battle;
+        report.over = pick(20) == 0;
+        report.linger = pick(3);
+        report.messages = messages;
+        report.destroyed = destroyed;
+        ASSERT_EQ(writer.Write(report, world), PlainRecordLine(report, world));
     }
 }
 
