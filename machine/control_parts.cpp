@@ -489,38 +489,6 @@ ControlParts::Decoded ControlParts::DecodeOffsets(std::int32_t offset)
     }
 }
 
-// Runs until a request is raised or the budget is spent. Most steps are
-// decoded ones; the others (offsets without an entry, instructions that run
-// past the readable end, scans) take one step each outside.
-int ControlParts::Run(int budget, ProgramRequest& request)
-{
-    request = ProgramRequest{};
-    int taken = 0;
-    while (true) {
-        taken = RunDecoded(taken, budget, request);
-        if (taken >= budget || request.code != 0)
-            return taken;
-        StepOutside(request);
-        ++taken;
-        if (taken >= budget || request.code != 0)
-            return taken;
-        // A call frame of code 0 hands over its argument without a request;
-        // the next step starts from a reset request again.
-        request.argument = 0.0;
-    }
-}
-
-// The step of an offset that RunDecoded leaves: one without an entry, or
-// one decoded for the checked path.
-void ControlParts::StepOutside(ProgramRequest& request)
-{
-    if (std::rotr(static_cast<std::uint32_t>(counter_.value), 2) >= decoded_.size()) {
-        StepUndecoded(request);
-        return;
-    }
-    StepChecked(request);
-}
-
 // The entry for offset. The decoded path goes from entry to entry without
 // looking at the counter again, so an instruction after which the counter
 // could stand outside the table is left to the checked path as a whole.
@@ -529,33 +497,35 @@ ControlParts::Decoded ControlParts::Decode(std::int32_t offset)
     Decoded decoded = DecodeOffsets(offset);
     if (decoded.action == Action::Checked)
         return decoded;
-    const auto toIndex = [&](std::int32_t& target) {
+    // An offset becomes the position of its entry: the entry's byte offset in the table.
+    const auto toPosition = [&](std::int32_t& target) {
         const std::uint32_t index = std::rotr(static_cast<std::uint32_t>(target), 2);
         if (index >= decoded_.size())
             return false;
-        target = static_cast<std::int32_t>(index);
+        target = static_cast<std::int32_t>(index * sizeof(Decoded));
         return true;
     };
     Decoded checked;
     checked.action = Action::Checked;
-    if (!toIndex(decoded.next))
+    if (!toPosition(decoded.next))
         return checked;
     const bool jumps = decoded.action == Action::JumpIfZero || decoded.action == Action::ShellScanItem ||
                        decoded.action == Action::ShellScanNext || decoded.action == Action::RobotScanItem ||
                        decoded.action == Action::RobotScanNext;
-    if (jumps && !toIndex(decoded.word[0]))
+    if (jumps && !toPosition(decoded.word[0]))
         return checked;
     return decoded;
 }
 
-// Decoded steps from the counter on, until the budget is spent, a step
-// raises a request, or the next step is not a decoded one (the counter then
-// stands on it, not yet taken); returns the steps taken, counting on from
-// taken. The accumulator lives in a local meanwhile, and the counter is the
-// entry the run stands on. Each action does what StepInside does for the
-// same bytes, which Decode read as StepInside reads them, and each entry's
-// step is the counter's last item size after it, so the machine after a
-// decoded step is the machine after a plain one.
+// Runs until a request is raised or the budget is spent. Most steps are
+// decoded ones: the accumulator lives in a local meanwhile, and the counter
+// is the entry the run stands on. Each action does what StepInside does for
+// the same bytes, which Decode read as StepInside reads them, and each
+// entry's step is the counter's last item size after it, so the machine
+// after a decoded step is the machine after a plain one. The other steps
+// (offsets without an entry, instructions that run past the readable end)
+// are taken one at a time by the plain or the checked path, with the
+// machine's own fields up to date; the run then goes on decoded.
 //
 // Each action ends by going straight to the code of the next entry's action
 // through a table of label addresses (a compiler extension that GCC and
@@ -563,9 +533,8 @@ ControlParts::Decoded ControlParts::Decode(std::int32_t offset)
 // actions are only ever written by Decode and the table's constructor.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-int ControlParts::RunDecoded(int taken, int budget, ProgramRequest& request)
+int ControlParts::Run(int budget, ProgramRequest& request)
 {
-    // The code of each action, in the order of Action.
     static const void* const kActionCode[] = {
         &&undecoded,
         &&checked,
@@ -595,15 +564,24 @@ int ControlParts::RunDecoded(int taken, int budget, ProgramRequest& request)
         &&requestWithoutArgument,
     };
     static_assert(std::size(kActionCode) == static_cast<std::size_t>(Action::RequestWithoutArgument) + 1);
+    request = ProgramRequest{};
+    if (budget <= 0)
+        return 0;
     Decoded* const table = decoded_.data();
-    const std::uint32_t start = std::rotr(static_cast<std::uint32_t>(counter_.value), 2);
-    if (taken >= budget || start >= decoded_.size())
-        return taken;
-    double accumulator = accumulator_;
-    Decoded* decoded = &table[start];
-    // The counter's last item size, known only once the run ends.
-    int step = -1;
-    int remaining = budget - taken;
+    // An entry by its position, the byte offset that Decode gave: one load
+    // and an add take a step to the entry after it.
+    std::byte* const bytes = reinterpret_cast<std::byte*>(table);
+    const auto at = [bytes](std::int32_t position) { return reinterpret_cast<Decoded*>(bytes + position); };
+    int remaining = budget;
+    double accumulator = 0.0;
+    Decoded* decoded = nullptr;
+    std::uint32_t index = 0;
+enter:
+    index = std::rotr(static_cast<std::uint32_t>(counter_.value), 2);
+    if (index >= decoded_.size())
+        goto outside;
+    accumulator = accumulator_;
+    decoded = &table[index];
 // The entry's action, then (as the step's last words) on to the entry next
 // or, for a jump taken, to the entry word[0].
 #define WYRMELD_DISPATCH() goto* kActionCode[static_cast<std::uint8_t>(decoded->action)]
@@ -611,14 +589,14 @@ int ControlParts::RunDecoded(int taken, int budget, ProgramRequest& request)
     do {                                                                                                               \
         if (--remaining == 0)                                                                                          \
             goto last;                                                                                                 \
-        decoded = &table[decoded->next];                                                                               \
+        decoded = at(decoded->next);                                                                                   \
         WYRMELD_DISPATCH();                                                                                            \
     } while (false)
 #define WYRMELD_TAKEN()                                                                                                \
     do {                                                                                                               \
         if (--remaining == 0)                                                                                          \
             goto lastTaken;                                                                                            \
-        decoded = &table[decoded->word[0]];                                                                            \
+        decoded = at(decoded->word[0]);                                                                                \
         WYRMELD_DISPATCH();                                                                                            \
     } while (false)
     WYRMELD_DISPATCH();
@@ -626,7 +604,10 @@ undecoded:
     *decoded = Decode(static_cast<std::int32_t>(decoded - table) * 4);
     WYRMELD_DISPATCH();
 checked:
-    goto leave;
+    accumulator_ = accumulator;
+    counter_.value = static_cast<std::int32_t>(decoded - table) * 4;
+    StepChecked(request);
+    goto stepped;
 gotoNext:
     WYRMELD_NEXT();
 jumpIfZero:
@@ -742,19 +723,26 @@ requestWithoutArgument:
 raised:
     --remaining;
 last:
-    step = decoded->step;
-    decoded = &table[decoded->next];
+    counter_.step = decoded->step;
+    decoded = at(decoded->next);
     goto leave;
 lastTaken:
     // A jump taken as the run's last step: on to the entry word[0].
-    step = decoded->step;
-    decoded = &table[decoded->word[0]];
+    counter_.step = decoded->step;
+    decoded = at(decoded->word[0]);
 leave:
     accumulator_ = accumulator;
     counter_.value = static_cast<std::int32_t>(decoded - table) * 4;
-    if (step >= 0)
-        counter_.step = step;
     return budget - remaining;
+outside:
+    StepUndecoded(request);
+stepped:
+    if (--remaining == 0 || request.code != 0)
+        return budget - remaining;
+    // A call frame of code 0 hands over its argument without a request;
+    // the next step starts from a reset request again.
+    request.argument = 0.0;
+    goto enter;
 }
 #pragma GCC diagnostic pop
 

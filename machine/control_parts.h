@@ -177,9 +177,10 @@ private:
         RequestWithoutArgument,  // raise request word[0]
     };
     // Each action ends with the counter on the entry next (a jump taken:
-    // on the entry word[0]), with step as its last item size.
+    // on the entry word[0]), with step as its last item size. Both name an
+    // entry by its position, its byte offset in the table.
     struct Decoded {
-        std::int32_t next = 0;  // the entry after the step (a jump: not taken)
+        std::int32_t next = 0;  // the position of the entry after the step (a jump: not taken)
         Action action = Action::Undecoded;
         std::uint8_t step = 4;  // the counter's last item size after the step
         std::uint8_t op = 0;    // ApplyConstant's and ApplyVariable's operator
@@ -193,10 +194,8 @@ private:
 
     Decoded DecodeOffsets(std::int32_t offset);
     [[gnu::noinline]] Decoded Decode(std::int32_t offset);
-    [[gnu::noinline]] int RunDecoded(int taken, int budget, ProgramRequest& request);
-    [[gnu::noinline]] void StepOutside(ProgramRequest& request);
     // The step of an offset without a decoded entry, with the request reset.
-    void StepUndecoded(ProgramRequest& request);
+    [[gnu::noinline]] void StepUndecoded(ProgramRequest& request);
     bool StepInside(ProgramRequest& request);
     void StepScan(Opcode opcode, ProgramRequest& request);
     // Kept out of line so that the plain path's step stays small.

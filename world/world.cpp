@@ -5,7 +5,9 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -241,7 +243,6 @@ void World::StepProgramRounds(int rounds)
     struct Runner {
         Tank* robot = nullptr;
         CursorList<std::unique_ptr<Tank>>::Position position = nullptr;
-        int round = 0;  // the round of the request waiting for its answer; past rounds: none
         ProgramRequest request;
     };
     constexpr std::size_t kMostRunners = 8;
@@ -253,31 +254,37 @@ void World::StepProgramRounds(int rounds)
     if (rounds <= 0 || roster.First() != 1)
         return;
     std::array<Runner, kMostRunners> runners;
+    // The order of the answers: a runner's key is the round of its waiting
+    // request times kMostRunners plus its place in the roster, so that the
+    // smallest key is the next answer; kDone: no request left in these rounds.
+    std::array<std::uint64_t, kMostRunners> keys;
+    constexpr std::uint64_t kDone = std::numeric_limits<std::uint64_t>::max();
     std::size_t count = 0;
     // Runs the robot's machine through the rounds after `after`, up to its next request.
-    const auto runAfter = [&](Runner& runner, int after) {
+    const auto runAfter = [&](std::size_t index, int after) {
+        Runner& runner = runners[index];
         const int taken = runner.robot->Control().Run(rounds - after, runner.request);
-        runner.round = runner.request.code != 0 ? after + taken : rounds + 1;
+        keys[index] =
+            runner.request.code != 0 ? static_cast<std::uint64_t>(after + taken) * kMostRunners + index : kDone;
     };
     do {
-        Runner& runner = runners[count++];
+        Runner& runner = runners[count];
         runner.robot = roster.Data()->get();
         runner.position = roster.CurrentPosition();
-        runAfter(runner, 0);
+        runAfter(count++, 0);
     } while (roster.Next() == 1);
     const auto last = roster.CurrentPosition();
     while (true) {
-        Runner* next = nullptr;
-        for (std::size_t index = 0; index < count; ++index) {
-            Runner& runner = runners[index];
-            if (runner.round <= rounds && (next == nullptr || runner.round < next->round))
-                next = &runner;
-        }
-        if (next == nullptr)
+        std::uint64_t next = keys[0];
+        for (std::size_t index = 1; index < count; ++index)
+            next = std::min(next, keys[index]);
+        if (next == kDone)
             break;
-        roster.MoveTo(next->position);
-        AnswerRequest(*next->robot, next->request);
-        runAfter(*next, next->round);
+        const std::size_t index = next % kMostRunners;
+        Runner& runner = runners[index];
+        roster.MoveTo(runner.position);
+        AnswerRequest(*runner.robot, runner.request);
+        runAfter(index, static_cast<int>(next / kMostRunners));
     }
     roster.MoveTo(last);
 }
