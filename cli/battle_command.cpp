@@ -262,6 +262,8 @@ int RunBattle(std::span<const std::string_view> args)
     BattleDriver driver(hooks);
     // Trace lines are read by the terminal and by the record only.
     driver.KeepMessages(!options.quiet || options.record.has_value());
+    // The request notes are for debuggers; nothing here reads them.
+    driver.KeepRequestNotes(false);
     // The text is read from memory, so a battle file gives the parts its
     // file gave.
     const BattleOutcome outcome = FightBattle(

@@ -339,6 +339,7 @@ void RunJobs(std::span<const TournamentEntry> entries, const std::string& config
             auto driver = std::make_unique<BattleDriver>(hooks);
             // Nobody reads the trace lines of a tournament battle.
             driver->KeepMessages(false);
+            driver->KeepRequestNotes(false);
             BattleOutcome outcome =
                 FightBattle(*driver, configuration, programs, names, maxTicks, nullptr, UINT64_MAX, &stop);
             if (outcome.interrupted)

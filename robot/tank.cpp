@@ -11,6 +11,7 @@ Tank::Tank(const std::string& configurationPath, std::int32_t number)
 Tank::Tank(const ConfigurationSource& configuration, std::int32_t number)
 {
     robotDetailEntries_.fill(-1);
+    shellDetailEntries_.fill(-1);
     LoadConfiguration(configuration, ConfiguredParts{battery_, dash_, shield_, cannon_});
     number_ = number;
     body_.SetWidth(kSize);
@@ -26,7 +27,8 @@ Tank::Tank(const Tank& other)
       shield_(other.shield_),
       cannon_(other.cannon_),
       dash_(other.dash_),
-      robotDetailEntries_(other.robotDetailEntries_)
+      robotDetailEntries_(other.robotDetailEntries_),
+      shellDetailEntries_(other.shellDetailEntries_)
 {
     control_.CopyFrom(other.control_);
 }
@@ -52,12 +54,18 @@ void Tank::TakeHit(EnergyStore& hit)
     SetDamage(Damage() + ToInt32(static_cast<double>(hit.Amount()) * 0.1));
 }
 
-std::int32_t Tank::RobotDetailEntry(std::int32_t number)
+void Tank::ReserveRobotDetails()
 {
-    std::int32_t& entry = robotDetailEntries_[static_cast<std::size_t>(number - arena_variable::kDetailResult)];
-    if (entry < 0)
-        entry = control_.ReserveVariable(number);
-    return entry;
+    for (std::size_t index = 0; index < robotDetailEntries_.size(); ++index)
+        robotDetailEntries_[index] =
+            control_.ReserveVariable(arena_variable::kDetailResult + static_cast<std::int32_t>(index));
+}
+
+void Tank::ReserveShellDetails()
+{
+    for (std::size_t index = 0; index < shellDetailEntries_.size(); ++index)
+        shellDetailEntries_[index] =
+            control_.ReserveVariable(arena_variable::kShellX + static_cast<std::int32_t>(index));
 }
 
 int Tank::IsDestroyed() const { return Damage() == 100 || battery_.Level() < 1 ? 1 : 0; }

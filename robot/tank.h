@@ -62,14 +62,34 @@ public:
     EnergyStore& Pool() { return pool_; }
     const EnergyStore& Pool() const { return pool_; }
 
-    // The machine's entry of a robot detail variable (the detail result
-    // 10000 to the damage 10009), reserved on first use and kept, so that
-    // the answers to the robot requests are written without a lookup.
-    std::int32_t RobotDetailEntry(std::int32_t number);
+    // The machine's entries of the robot detail variables, the detail
+    // result 10000 to the damage 10009 at number - 10000, and of the shell
+    // detail variables, 10100 to the count 10107 at number - 10100. Each
+    // group is reserved whole on first use and kept, so that the answers to
+    // the detail and scan requests are written without a lookup. Reserving
+    // creates no variable, so reserving a whole group changes nothing a
+    // program or a debugger can see.
+    using RobotDetailEntries = std::array<std::int32_t, 10>;
+    using ShellDetailEntries = std::array<std::int32_t, 8>;
+    const RobotDetailEntries& RobotDetails()
+    {
+        if (robotDetailEntries_[0] < 0) [[unlikely]]
+            ReserveRobotDetails();
+        return robotDetailEntries_;
+    }
+    const ShellDetailEntries& ShellDetails()
+    {
+        if (shellDetailEntries_[0] < 0) [[unlikely]]
+            ReserveShellDetails();
+        return shellDetailEntries_;
+    }
 
 private:
     // Only Clone copies a robot: a copy by accident would fork its machine.
     Tank(const Tank& other);
+
+    [[gnu::noinline]] void ReserveRobotDetails();
+    [[gnu::noinline]] void ReserveShellDetails();
 
     std::int32_t number_ = 0;
     EnergyStore pool_;
@@ -79,8 +99,9 @@ private:
     CannonParts cannon_;
     ControlParts control_;
     DashParts dash_;
-    // By number - arena_variable::kDetailResult; -1 until reserved.
-    std::array<std::int32_t, 10> robotDetailEntries_;
+    // -1 until reserved.
+    RobotDetailEntries robotDetailEntries_;
+    ShellDetailEntries shellDetailEntries_;
 };
 
 }  // namespace wyrmeld

@@ -176,6 +176,9 @@ public:
     // messages and the Message hook (the default). A run that reads neither
     // turns it off and saves the formatting; the lines are dropped.
     void KeepMessages(bool keep) { keepMessages_ = keep; }
+    // Whether the world notes every answered request for LastRequest (the
+    // default), which only debuggers read; see World::KeepRequestNotes.
+    void KeepRequestNotes(bool keep) { world_.KeepRequestNotes(keep); }
 
     BattleTimer Running() const { return running_; }
     int StartTicks() const { return startTicks_; }

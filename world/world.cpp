@@ -184,6 +184,10 @@ int World::AddRobot(const ConfigurationSource& configuration, std::span<const st
 // search moves the cursor.
 Tank* World::FindRobotNamed(std::string_view name)
 {
+    // Scan entries of the robots of a battle are one digit, which is the
+    // number whatever the digit (IsDecimalNumber takes "0" too).
+    if (name.size() == 1 && name.front() >= '0' && name.front() <= '9')
+        return FindRobot(name.front() - '0');
     std::int32_t number = 0;
     if (!IsDecimalNumber(name, number))
         return nullptr;
@@ -197,12 +201,16 @@ double World::RobotBearing(const Tank& robot, const Tank& other)
     if (from >= 4u || to >= 4u)
         return Bearing(robot.X(), robot.Y(), other.X(), other.Y());
     RememberedBearing& figures = bearings_[from * 4u + to];
-    const std::array<std::uint64_t, 4> coordinates{
-        std::bit_cast<std::uint64_t>(robot.X()), std::bit_cast<std::uint64_t>(robot.Y()),
-        std::bit_cast<std::uint64_t>(other.X()), std::bit_cast<std::uint64_t>(other.Y())};
-    if (figures.hasBearing && coordinates == figures.coordinates)
+    const std::uint64_t fromX = std::bit_cast<std::uint64_t>(robot.X());
+    const std::uint64_t fromY = std::bit_cast<std::uint64_t>(robot.Y());
+    const std::uint64_t toX = std::bit_cast<std::uint64_t>(other.X());
+    const std::uint64_t toY = std::bit_cast<std::uint64_t>(other.Y());
+    // Compared one by one, so that a robot that moved is told by its first
+    // coordinate.
+    if (figures.coordinates[0] == fromX && figures.coordinates[1] == fromY && figures.coordinates[2] == toX &&
+        figures.coordinates[3] == toY && figures.hasBearing)
         return figures.bearing;
-    figures.coordinates = coordinates;
+    figures.coordinates = {fromX, fromY, toX, toY};
     figures.bearing = Bearing(robot.X(), robot.Y(), other.X(), other.Y());
     figures.hasBearing = true;
     return figures.bearing;
@@ -300,6 +308,10 @@ void World::StepProgram(Tank& robot, ProgramRequest& request)
 
 void World::AnswerRequest(Tank& robot, const ProgramRequest& request)
 {
+    if (!keepRequestNotes_) {
+        HandleRequest(robot, request);
+        return;
+    }
     const std::int64_t shellIdBefore = shells.NextShellId();
     const double result = HandleRequest(robot, request);
     NoteRequest(robot, request, shellIdBefore, result);
@@ -318,6 +330,11 @@ const RequestRecord* World::LastRequest(std::int32_t number) const
 
 void RequestRecord::SetName(std::string_view text)
 {
+    // Only the scans' detail requests carry a name.
+    if (text.empty()) {
+        nameLength = 0;
+        return;
+    }
     nameLength = static_cast<std::uint8_t>(std::min(text.size(), kNameLength));
     std::copy_n(text.data(), nameLength, name.data());
 }
@@ -480,19 +497,25 @@ double World::AnswerShellDetails(Tank& robot, const ProgramRequest& request)
     ControlParts& control = robot.Control();
     if (request.flag != 1)
         return control.Variable(var::kDetailResult);
+    const Tank::RobotDetailEntries& robotEntries = robot.RobotDetails();
+    const std::int32_t result = robotEntries[var::kDetailResult - var::kDetailResult];
     if (request.name.empty() || shells.inFlight.Find(request.name) != 1) {
-        control.SetVariable(var::kDetailResult, 1.0);
+        control.SetVariableAt(result, 1.0);
         return 1.0;
     }
     const Shell& shell = **shells.inFlight.Data();
-    control.SetVariable(var::kShellX, shell.X());
-    control.SetVariable(var::kShellY, shell.Y());
-    control.SetVariable(var::kShellHeading, shell.Heading());
-    control.SetVariable(var::kShellSpeed, shell.Speed());
-    control.SetVariable(var::kShellPower, shell.Power());
-    control.SetVariable(var::kShellDistance, Distance(robot.X(), robot.Y(), shell.X(), shell.Y()));
-    control.SetVariable(var::kShellBearing, Bearing(robot.X(), robot.Y(), shell.X(), shell.Y()));
-    control.SetVariable(var::kDetailResult, 0.0);
+    const Tank::ShellDetailEntries& entries = robot.ShellDetails();
+    const auto answer = [&](std::int32_t number, double value) {
+        control.SetVariableAt(entries[static_cast<std::size_t>(number - var::kShellX)], value);
+    };
+    answer(var::kShellX, shell.X());
+    answer(var::kShellY, shell.Y());
+    answer(var::kShellHeading, shell.Heading());
+    answer(var::kShellSpeed, shell.Speed());
+    answer(var::kShellPower, shell.Power());
+    answer(var::kShellDistance, Distance(robot.X(), robot.Y(), shell.X(), shell.Y()));
+    answer(var::kShellBearing, Bearing(robot.X(), robot.Y(), shell.X(), shell.Y()));
+    control.SetVariableAt(result, 0.0);
     return 0.0;
 }
 
@@ -500,8 +523,9 @@ double World::AnswerShellDetails(Tank& robot, const ProgramRequest& request)
 double World::AnswerRobotDetails(Tank& robot, std::string_view name)
 {
     ControlParts& control = robot.Control();
+    const Tank::RobotDetailEntries& entries = robot.RobotDetails();
     const auto answer = [&](std::int32_t number, double value) {
-        control.SetVariableAt(robot.RobotDetailEntry(number), value);
+        control.SetVariableAt(entries[static_cast<std::size_t>(number - var::kDetailResult)], value);
     };
     const Tank* other = FindRobotNamed(name);
     if (other == nullptr) {
@@ -542,7 +566,7 @@ double World::ScanShells(Tank& robot, double range)
     ControlParts& control = robot.Control();
     control.ClearShellEntries();
     if (shells.inFlight.First() != 1) {
-        control.SetVariable(var::kShellCount, 0);
+        control.SetVariableAt(robot.ShellDetails()[var::kShellCount - var::kShellX], 0.0);
         return 0.0;
     }
     std::int32_t count = 0;
@@ -554,7 +578,7 @@ double World::ScanShells(Tank& robot, double range)
             count = WrapAdd(count, 1);
         }
     } while (shells.inFlight.Next() == 1);
-    control.SetVariable(var::kShellCount, count);
+    control.SetVariableAt(robot.ShellDetails()[var::kShellCount - var::kShellX], count);
     return count;
 }
 
@@ -589,7 +613,7 @@ double World::ScanRobots(Tank& robot, double range)
         });
     }
     const auto found = static_cast<std::int32_t>(count);
-    control.SetVariableAt(robot.RobotDetailEntry(var::kRobotCount), found);
+    control.SetVariableAt(robot.RobotDetails()[var::kRobotCount - var::kDetailResult], found);
     return found;
 }
 

@@ -140,6 +140,11 @@ public:
     void StepProgram(Tank& robot, ProgramRequest& request);
     // The last request of robot 1 to 4 (nullptr for other numbers).
     const RequestRecord* LastRequest(std::int32_t number) const;
+    // Whether answering a request notes it in LastRequest (the default). A
+    // run that reads no notes turns it off and saves the copying; the notes
+    // then stay as they were. CopyFrom leaves the setting alone: it belongs
+    // to whoever reads this world, not to the battle.
+    void KeepRequestNotes(bool keep) { keepRequestNotes_ = keep; }
     // Every robot's own tick, and its figure in the robot list follows it.
     void UpdateRobots(DisplayList& robotList);
     // Every shell moves one step; shells that hit explode, push and damage;
@@ -161,13 +166,16 @@ private:
     // A raised request's answer, and its note in the robot's last request.
     void AnswerRequest(Tank& robot, const ProgramRequest& request);
     void NoteRequest(const Tank& robot, const ProgramRequest& request, std::int64_t shellIdBefore, double result);
-    double AnswerShellDetails(Tank& robot, const ProgramRequest& request);
-    double AnswerRobotDetails(Tank& robot, std::string_view name);
-    void Fire(Tank& robot, double heading);
-    double ScanShells(Tank& robot, double range);
-    double ScanRobots(Tank& robot, double range);
-    void AnswerAboutRobot(Tank& robot, std::int32_t code, double argument);
-    void Trace(const Tank& robot, std::int32_t line, double value);
+    // The requests that do more than read or set one figure, each out of
+    // line: HandleRequest then needs no registers of its own to save, so the
+    // simple requests cost a few instructions and these are reached by a jump.
+    [[gnu::noinline]] double AnswerShellDetails(Tank& robot, const ProgramRequest& request);
+    [[gnu::noinline]] double AnswerRobotDetails(Tank& robot, std::string_view name);
+    [[gnu::noinline]] void Fire(Tank& robot, double heading);
+    [[gnu::noinline]] double ScanShells(Tank& robot, double range);
+    [[gnu::noinline]] double ScanRobots(Tank& robot, double range);
+    [[gnu::noinline]] void AnswerAboutRobot(Tank& robot, std::int32_t code, double argument);
+    [[gnu::noinline]] void Trace(const Tank& robot, std::int32_t line, double value);
     DisplayList::Handle* RobotFigureHandle(std::int32_t number);
     DisplayObject* FindRobotFigure(DisplayList& robotList, const Tank& robot);
     void MoveShells(DisplayList& effectList);
@@ -191,6 +199,7 @@ private:
     // its figure finds the one the key would, so the key is built and looked
     // up only when it does not.
     std::array<DisplayList::Handle, 4> robotFigures_{};
+    bool keepRequestNotes_ = true;
 };
 
 // Distance and bearing from one arena point to another as the programs see

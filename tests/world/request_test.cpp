@@ -540,6 +540,106 @@ TEST(RequestTest, ShellDetailsMoveTheCursorWhereTheNextShellGoes)
     EXPECT_EQ(Names(arena.world.shells.inFlight), (std::vector<std::string>{"0", "3", "1", "2"}));
 }
 
+// The numbers of the robot's variables in the order they were created, which
+// is the order a debugger lists them in; the area's size, written when the
+// robot entered, left out.
+std::vector<std::int32_t> CreatedVariables(const Tank& robot)
+{
+    std::vector<std::int32_t> numbers;
+    robot.Control().Variables().ForEach([&](std::int32_t number, double) {
+        if (number != var::kAreaWidth && number != var::kAreaHeight)
+            numbers.push_back(number);
+    });
+    return numbers;
+}
+
+// An answer creates only the variables it writes, in the order it writes
+// them, however the world finds their places in the machine.
+TEST(RequestTest, AnswersCreateOnlyTheVariablesTheyWrite)
+{
+    ProgramBuilder shellDetails = ScanAndDescribeFirstShell();
+    ProgramBuilder shellDetailsOfAFrame;
+    shellDetailsOfAFrame.Push(kCallFrame, 4).Pop().Label("end").Jump("end");
+    ProgramBuilder robotDetailsOfAFrame;
+    robotDetailsOfAFrame.Push(kCallFrame, 7).Pop().Label("end").Jump("end");
+    ProgramBuilder bothScans;
+    bothScans.Load(0.0).Request(52).Load(0.0).Request(53).RobotScanFirst().RobotScanItem("end");
+    bothScans.Label("end").Jump("end");
+    struct Case {
+        const char* what;
+        ProgramBuilder program;
+        bool shell;  // robot 4 has a shell in flight
+        int steps;
+        std::vector<std::int32_t> created;
+    };
+    const std::vector<std::int32_t> robotDetails = {var::kRobotX,        var::kRobotY,       var::kRobotHeading,
+                                                    var::kRobotSpeed,    var::kRobotNumber,  var::kRobotDamage,
+                                                    var::kRobotDistance, var::kRobotBearing, var::kDetailResult};
+    std::vector<std::int32_t> scansAndDetails = {var::kShellCount, var::kRobotCount};
+    scansAndDetails.insert(scansAndDetails.end(), robotDetails.begin(), robotDetails.end());
+    std::vector<std::int32_t> describedFirst = {var::kRobotCount};
+    describedFirst.insert(describedFirst.end(), robotDetails.begin(), robotDetails.end());
+    const Case cases[] = {
+        {"a robot scan that finds nobody", Ask(53, 1.0), false, 2, {var::kRobotCount}},
+        {"a robot scan and details", ScanAndDescribeFirstRobot(), false, 4, describedFirst},
+        {"robot details without a name", robotDetailsOfAFrame, false, 2, {var::kDetailResult}},
+        {"a shell scan that finds nothing", Ask(52, 0.0), false, 2, {var::kShellCount}},
+        {"shell details without the flag", shellDetailsOfAFrame, true, 2, {}},
+        {"a shell scan and details",
+         shellDetails,
+         true,
+         6,
+         {var::kDetailResult, var::kShellCount, var::kShellX, var::kShellY, var::kShellHeading, var::kShellSpeed,
+          var::kShellPower, var::kShellDistance, var::kShellBearing}},
+        {"both scans, then robot details", bothScans, true, 6, scansAndDetails},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Arena arena(c.program);
+        if (c.shell)
+            FireShell(arena.world, 300.0, 100.0, 180, 4, 50);
+        StepPrograms(arena.world, c.steps);
+        EXPECT_EQ(CreatedVariables(*arena.asker), c.created);
+    }
+}
+
+// The last request of a robot, as a debugger reads it after each step.
+TEST(RequestTest, TheLastRequestHoldsEachAnswerWithTheScanEntryItNamed)
+{
+    ProgramBuilder program;
+    program.Load(0.0).Request(53).RobotScanFirst().RobotScanItem("end");
+    program.Load(3.0).Request(200).Load(45.0).Request(RequestCode::Turn).Load(20.0).Request(RequestCode::Fire);
+    program.Label("end").Jump("end");
+    struct Expected {
+        int steps;  // taken before the check
+        std::int32_t code;
+        double argument;
+        bool answered;
+        double answer;
+        std::string_view name;
+    };
+    const Expected expected[] = {
+        {2, 53, 0.0, true, 2.0, ""},  // robots 3 and 4
+        {4, 7, 0.0, true, 1.0, "3"},  // found
+        {6, 200, 3.0, true, 100.0, ""}, {8, 304, 45.0, false, 0.0, ""},
+        {10, 50, 20.0, true, 0.0, ""},  // the cannon holds no shot
+    };
+    Arena arena(program);
+    int taken = 0;
+    for (const Expected& step : expected) {
+        SCOPED_TRACE(step.code);
+        StepPrograms(arena.world, step.steps - taken);
+        taken = step.steps;
+        const RequestRecord* record = arena.world.LastRequest(1);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->code, step.code);
+        EXPECT_EQ(record->argument, step.argument);
+        EXPECT_EQ(record->answered, step.answered);
+        EXPECT_EQ(record->answer, step.answer);
+        EXPECT_EQ(record->Name(), step.name);
+    }
+}
+
 TEST(RequestTest, FireLeavesFromTheDriveWithTheTruncatedHeading)
 {
     Arena arena(Ask(50, 400.7));

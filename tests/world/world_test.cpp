@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/instructions.h"
@@ -185,6 +187,60 @@ TEST(WorldTest, ProgramRoundsAnswerRequestsInTheOrderOfSingleRounds)
         }
     }
     EXPECT_GT(Texts(rounds.messages).size(), 20u);
+}
+
+// A world told that nobody reads its request notes answers every request as
+// one that keeps them, and leaves the notes as they were.
+TEST(WorldTest, RequestNotesLeftAloneChangeNoAnswer)
+{
+    // Scans, details of robots and shells, values of another robot, turns and shots.
+    const auto program = [](int robot) {
+        ProgramBuilder builder;
+        builder.Load(robot * 10.0).Request(RequestCode::SetCannonPower).Label("top");
+        builder.Load(0.0).Request(RequestCode::RobotScan).RobotScanFirst().Label("robots");
+        builder.RobotScanItem("shells").LoadVariable(arena_variable::kRobotBearing).Store(robot);
+        builder.RobotScanNext("robots").Label("shells");
+        builder.Load(0.0).Request(RequestCode::ShellScan).ShellScanFirst().ShellScanItem("value");
+        builder.LoadVariable(arena_variable::kShellBearing).Store(robot + 10).Label("value");
+        builder.Load(robot % 4 + 1).Request(RequestCode::RobotBearing).Store(robot + 20);
+        builder.Load(robot * 37.0).Request(RequestCode::Turn).LoadVariable(robot).Request(RequestCode::Fire);
+        builder.Jump("top");
+        return builder;
+    };
+    World kept;
+    World left;
+    left.KeepRequestNotes(false);
+    for (World* world : {&kept, &left}) {
+        for (int robot = 1; robot <= 4; ++robot)
+            Place(*AddProgram(*world, program(robot)), 60.0 * robot, 400.0 - 70.0 * robot);
+    }
+    for (int event = 0; event < 40; ++event) {
+        SCOPED_TRACE(event);
+        for (World* world : {&kept, &left}) {
+            world->StepProgramRounds(30);
+            world->roster.ForEach([](std::string_view, const std::unique_ptr<Tank>& robot) { robot->Tick(); });
+            DisplayList effects;
+            world->UpdateShells(effects);
+        }
+        ASSERT_EQ(Names(kept.roster), Names(left.roster));
+        EXPECT_EQ(Names(kept.shells.inFlight), Names(left.shells.inFlight));
+        for (const std::string& name : Names(kept.roster)) {
+            SCOPED_TRACE(name);
+            const Tank& expected = *kept.FindRobot(std::stoi(name));
+            const Tank& robot = *left.FindRobot(std::stoi(name));
+            EXPECT_EQ(robot.Control().Counter().value, expected.Control().Counter().value);
+            EXPECT_EQ(robot.Control().Accumulator(), expected.Control().Accumulator());
+            std::vector<std::pair<std::int32_t, double>> variables;
+            std::vector<std::pair<std::int32_t, double>> expectedVariables;
+            robot.Control().Variables().ForEach([&](std::int32_t n, double v) { variables.emplace_back(n, v); });
+            expected.Control().Variables().ForEach(
+                [&](std::int32_t n, double v) { expectedVariables.emplace_back(n, v); });
+            EXPECT_EQ(variables, expectedVariables);
+            EXPECT_EQ(left.LastRequest(robot.Number())->code, 0);
+        }
+    }
+    EXPECT_FALSE(kept.shells.inFlight.IsEmpty());
+    EXPECT_NE(kept.LastRequest(1)->code, 0);
 }
 
 }  // namespace
