@@ -852,6 +852,12 @@ void ControlParts::SetRobotEntries(std::span<const std::int32_t> numbers)
     robotEntries_.ForEach([&](std::string_view name, const std::string&) {
         if (!same)
             return;
+        // Robots of a battle have one-digit numbers, whose text is that digit.
+        if (const std::int32_t number = numbers[index]; number >= 0 && number <= 9) {
+            ++index;
+            same = name.size() == 1 && name.front() == static_cast<char>('0' + number);
+            return;
+        }
         char digits[16];
         const char* const end = std::to_chars(digits, digits + sizeof digits, numbers[index++]).ptr;
         const auto length = static_cast<std::size_t>(end - digits);

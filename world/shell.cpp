@@ -9,7 +9,19 @@
 
 namespace wyrmeld {
 
-Shell::Shell(double x, double y, EnergyStore& shot, std::int32_t heading, std::int32_t owner) : owner_(owner)
+Shell::Step Shell::StepOf(std::int32_t heading)
+{
+    // The heading plus 90 is computed in double precision: a hostile
+    // heading near the int32 limit must not overflow.
+    const double angle = (static_cast<double>(heading) + 90.0) * kDegreesToRadians;
+    return {math::Sin(angle) * kStepLength, math::Cos(angle) * kStepLength};
+}
+
+Shell::Shell(double x, double y, EnergyStore& shot, std::int32_t heading, std::int32_t owner)
+    : Shell(x, y, shot, heading, owner, StepOf(heading))
+{}
+
+Shell::Shell(double x, double y, EnergyStore& shot, std::int32_t heading, std::int32_t owner, Step step) : owner_(owner)
 {
     box_.Centre().SetX(x);
     box_.Centre().SetY(y);
@@ -19,11 +31,8 @@ Shell::Shell(double x, double y, EnergyStore& shot, std::int32_t heading, std::i
     previousBox_.SetHeight(kPreviousSize);
     thrust_.amount = shot.TakeAll();
     thrust_.direction = heading;
-    // The heading plus 90 is computed in double precision: a hostile
-    // heading near the int32 limit must not overflow.
-    const double angle = (static_cast<double>(heading) + 90.0) * kDegreesToRadians;
-    stepX_ = math::Sin(angle) * kStepLength;
-    stepY_ = math::Cos(angle) * kStepLength;
+    stepX_ = step.x;
+    stepY_ = step.y;
     sweptCorners_ = SweptCornerValues();
 }
 
@@ -83,7 +92,10 @@ double Shell::Speed() const { return std::sqrt(stepX_ * stepX_ + stepY_ * stepY_
 
 int ShellList::Fire(double x, double y, EnergyStore& shot, std::int32_t heading, std::int32_t owner)
 {
-    std::unique_ptr<Shell> shell(new (std::nothrow) Shell(x, y, shot, heading, owner));
+    RememberedStep& remembered = steps_[static_cast<std::uint32_t>(heading) % steps_.size()];
+    if (!remembered.known || remembered.heading != heading)
+        remembered = {heading, true, Shell::StepOf(heading)};
+    std::unique_ptr<Shell> shell(new (std::nothrow) Shell(x, y, shot, heading, owner, remembered.step));
     if (shell == nullptr)
         return -1;
     char text[24];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -23,9 +24,19 @@ public:
     static constexpr double kBoundLow = -10.0;
     static constexpr double kBoundHigh = 510.0;
 
+    // The step of a shell along a heading. The same heading always gives the
+    // same figures.
+    struct Step {
+        double x = 0.0;
+        double y = 0.0;
+    };
+    static Step StepOf(std::int32_t heading);
+
     // Takes the whole shot, leaving the shot store exhausted. The heading is
     // kept as fired, not reduced to 0..359.
     Shell(double x, double y, EnergyStore& shot, std::int32_t heading, std::int32_t owner);
+    // The same with the heading's step worked out already: StepOf(heading).
+    Shell(double x, double y, EnergyStore& shot, std::int32_t heading, std::int32_t owner, Step step);
 
     // Clamps every later position of the centre into the square.
     void SetBounds(double low, double high);
@@ -105,6 +116,16 @@ public:
 
 private:
     std::int64_t nextShellId_ = 0;
+    // The steps of the headings fired lately, by the heading's low bits: a
+    // robot fires along the same heading again and again, and a step's sine
+    // and cosine are dear. An entry holds exactly what StepOf gives for its
+    // heading, so none ever has to be dropped, and copies need none.
+    struct RememberedStep {
+        std::int32_t heading = 0;
+        bool known = false;
+        Shell::Step step;
+    };
+    std::array<RememberedStep, 64> steps_{};
 };
 
 }  // namespace wyrmeld

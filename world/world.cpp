@@ -194,7 +194,7 @@ Tank* World::FindRobotNamed(std::string_view name)
     return FindRobot(number);
 }
 
-double World::RobotBearing(const Tank& robot, const Tank& other)
+inline double World::RobotBearing(const Tank& robot, const Tank& other)
 {
     const std::uint32_t from = static_cast<std::uint32_t>(robot.Number()) - 1u;
     const std::uint32_t to = static_cast<std::uint32_t>(other.Number()) - 1u;

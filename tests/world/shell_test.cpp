@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,53 @@ TEST(ShellListTest, NumbersShellsAndInsertsAfterTheCursor)
     EXPECT_EQ(shells.DeleteCurrent(), 1);
     EXPECT_EQ(shells.DeleteCurrent(), -1);
     EXPECT_EQ(shells.Current(), nullptr);
+}
+
+// Fire remembers the steps of the headings it fired lately; every shell must
+// get the step a shell built on its own works out, whether the heading was
+// fired before, shares its low bits with another, or lies at the int32 ends.
+TEST(ShellListTest, FiredShellsStepAsShellsBuiltAlone)
+{
+    const std::int32_t headings[] = {
+        0,
+        90,
+        0,
+        16,
+        0,
+        -16,
+        16,
+        400,
+        40,
+        400,
+        45,
+        45,
+        -1,
+        15,
+        -1,
+        31,
+        181,
+        181,
+        182,
+        198,
+        182,
+        std::numeric_limits<std::int32_t>::min(),
+        std::numeric_limits<std::int32_t>::max(),
+        std::numeric_limits<std::int32_t>::min(),
+        0,
+    };
+    ShellList shells;
+    for (const std::int32_t heading : headings) {
+        SCOPED_TRACE(heading);
+        EnergyStore fired(50);
+        ASSERT_EQ(shells.Fire(1.0, 2.0, fired, heading, 1), 1);
+        EnergyStore alone(50);
+        const Shell expected(1.0, 2.0, alone, heading, 1);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(shells.Current()->StepX()),
+                  std::bit_cast<std::uint64_t>(expected.StepX()));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(shells.Current()->StepY()),
+                  std::bit_cast<std::uint64_t>(expected.StepY()));
+        EXPECT_EQ(shells.Current()->Heading(), heading);
+    }
 }
 
 TEST(ShellListTest, NeverHitsItsOwnerEvenFromInsideItsBody)
