@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -191,21 +192,45 @@ int Compiler::CompileToMemoryTwice(const std::string& sourcePath)
 
 // Both passes read the one upper-cased copy of the text, and the second
 // takes the start of every line from the first.
+//
+// The second pass also writes the first one's bytes for every expression
+// that compiled without a diagnostic: an expression's bytes follow from its
+// text, the dictionary's functions and the numbers of its variables, and the
+// first pass gave every variable its number (the second finds each one
+// where the first left it). Labels, whose addresses the first pass may not
+// know yet, never stand in an expression. The first pass therefore writes
+// its bytes instead of only counting them; a source too large for two
+// copies of its program in memory is compiled by the plain two passes.
 int Compiler::CompileTextTwice(std::string_view sourceText)
 {
+    if (sourceText.size() > kMostRememberedSource)
+        return RunTwoPasses([&] { return CompileText(sourceText); }, false);
     UpperCaseLines lines(sourceText);
     struct Forget {
-        LineStartMemory& memory;
-        ~Forget() { memory.Start(LookupMemory::Off); }
-    } forget{lineStarts_};
-    LookupMemory mode = LookupMemory::Record;
-    return RunTwoPasses(
-        [&] {
-            lines.Rewind();
-            lineStarts_.Start(std::exchange(mode, LookupMemory::Replay));
-            return RunPass({}, nullptr, &lines);
-        },
-        false);
+        Compiler& compiler;
+        ~Forget()
+        {
+            compiler.lineMemory_.Start(LookupMemory::Off);
+            compiler.keepExpressions_ = false;
+            compiler.replayExpression_ = nullptr;
+            std::vector<std::uint8_t>().swap(compiler.firstPassBytes_);
+        }
+    } forget{*this};
+
+    KeepDiagnostics(false);
+    keepBytes_ = true;
+    keepExpressions_ = true;
+    lineMemory_.Start(LookupMemory::Record);
+    RunPass({}, nullptr, &lines);
+    keepExpressions_ = false;
+    firstPassBytes_ = std::move(output_);
+    output_.clear();
+    expectedSize_ = firstPassBytes_.size();
+
+    KeepDiagnostics(true);
+    lines.Rewind();
+    lineMemory_.Start(LookupMemory::Replay);
+    return RunPass({}, nullptr, &lines);
 }
 
 void Compiler::StartPass()
@@ -309,11 +334,16 @@ Compiler::Result Compiler::CompileLines(UpperCaseLines& lines)
     for (std::size_t index = 0; lines.Next(line, kSourceLineLength); ++index) {
         lineNumber_ = WrapAdd(lineNumber_, 1);
         const std::size_t start = outputSize_;
-        const LineStart* known = lineStarts_.Recall(index);
-        const LineStart read = known != nullptr ? *known : ReadLineStart(line);
-        if (known == nullptr)
-            lineStarts_.Note(index, read);
+        const RememberedLine* known = lineMemory_.Recall(index);
+        const LineStart read = known != nullptr ? known->start : ReadLineStart(line);
+        replayExpression_ = known != nullptr && known->expression.kept ? &known->expression : nullptr;
+        lineExpressions_ = 0;
         const Result result = CompileLineFrom(line, read);
+        replayExpression_ = nullptr;
+        if (known == nullptr) {
+            const bool kept = keepExpressions_ && lineExpressions_ == 1 && lineExpression_.kept;
+            lineMemory_.Note(index, RememberedLine{read, kept ? lineExpression_ : KeptExpression{}});
+        }
         NoteLineSpan(start);
         if (result == Result::Failure)
             return Result::Failure;
@@ -444,6 +474,19 @@ void Compiler::Report(std::int32_t line, std::string_view message, std::string_v
 // Kept out of line, so that the word stores around it stay small enough to
 // be inlined.
 void Compiler::GrowOutput() { output_.resize(std::max<std::size_t>(4096, 2 * output_.size())); }
+
+// The bytes as the words they hold would be emitted: the same output, and
+// the address moved on by their count.
+void Compiler::EmitKept(const KeptExpression& expression)
+{
+    if (keepBytes_) {
+        while (output_.size() - outputSize_ < expression.length)
+            GrowOutput();
+        std::memcpy(output_.data() + outputSize_, firstPassBytes_.data() + expression.start, expression.length);
+    }
+    outputSize_ += expression.length;
+    address_ = WrapAdd(address_, static_cast<std::int32_t>(expression.length));
+}
 
 const CommandEntry* Compiler::FindCommand(std::string_view word) const { return commands_.Find(kStatementWord, word); }
 

@@ -27,6 +27,11 @@ class UpperCaseLines;
 inline constexpr std::size_t kSourceLineLength = 254;
 inline constexpr std::size_t kDictionaryLineLength = 126;
 
+// The largest source text whose two passes in memory keep what the first
+// learnt of each line for the second; the first pass's program is then held
+// beside the second's.
+inline constexpr std::size_t kMostRememberedSource = std::size_t{4} << 20;
+
 // The name the compiler reads its dictionary from.
 inline constexpr std::string_view kDictionaryFileName = "Tavrin10.GOD";
 
@@ -165,9 +170,24 @@ private:
     static_assert(kSourceLineLength <= 255, "a line's places fit a byte");
     LineStart ReadLineStart(std::string_view line) const;
     Result CompileLineFrom(std::string_view line, const LineStart& start);
-    // The starts of the lines of a first pass, by line index, for a second
-    // pass over the same lines (off at every other time).
-    using LineStartMemory = RememberedLines<LineStart>;
+    // Where the first of two passes wrote the bytes of a line's expression,
+    // in firstPassBytes_: kept only for a line with one expression, which
+    // compiled without a diagnostic.
+    struct KeptExpression {
+        std::uint32_t start = 0;  // a kept source's program is far shorter than 4 GiB
+        std::uint32_t length = 0;
+        bool kept = false;
+    };
+    // What the first of two passes over the same lines learnt of each line,
+    // by line index, for the second (off at every other time).
+    struct RememberedLine {
+        LineStart start;
+        KeptExpression expression;
+    };
+    using LineMemory = RememberedLines<RememberedLine>;
+    // The expression walk itself, and the bytes of a kept expression.
+    Result CompileExpressionTokens(std::string_view text);
+    void EmitKept(const KeptExpression& expression);
     int FinishPass();
     // Records that the bytes from start to the end of the output came from
     // the current line.
@@ -253,7 +273,16 @@ private:
     // Per open group or call level, the precedences of the operator pushes
     // not yet popped, most recent last.
     std::vector<std::vector<std::int32_t>> pending_;
-    LineStartMemory lineStarts_;
+    LineMemory lineMemory_;
+    // The whole output of the first of two passes, for its kept expressions.
+    std::vector<std::uint8_t> firstPassBytes_;
+    // A first pass keeping its lines: the current line's expressions so far
+    // and where the first of them was written.
+    bool keepExpressions_ = false;
+    int lineExpressions_ = 0;
+    KeptExpression lineExpression_;
+    // A second pass: the kept expression of the current line, if any.
+    const KeptExpression* replayExpression_ = nullptr;
 };
 
 // During a pass the output vector is a buffer grown ahead in large steps,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "compiler/operators.h"
 #include "machine/instructions.h"
@@ -188,8 +189,28 @@ Compiler::Result Compiler::CompileOperatorAndWord(ExpressionWalk& walk, std::str
     return Result::Success;
 }
 
-// operand { operator operand }, with groups ( ... ) and calls NAME:( ... )
+// The second of two passes writes what the first wrote for the line's
+// expression, when it kept it; a first pass keeping its lines notes where
+// the line's expression went and whether it compiled without a diagnostic
+// (every diagnostic of an expression ends it with a failure).
 Compiler::Result Compiler::CompileExpression(std::string_view text)
+{
+    if (replayExpression_ != nullptr) {
+        EmitKept(*std::exchange(replayExpression_, nullptr));
+        return Result::Success;
+    }
+    if (!keepExpressions_)
+        return CompileExpressionTokens(text);
+    const std::size_t start = outputSize_;
+    const Result result = CompileExpressionTokens(text);
+    if (++lineExpressions_ == 1)
+        lineExpression_ = KeptExpression{static_cast<std::uint32_t>(start),
+                                         static_cast<std::uint32_t>(outputSize_ - start), result == Result::Success};
+    return result;
+}
+
+// operand { operator operand }, with groups ( ... ) and calls NAME:( ... )
+Compiler::Result Compiler::CompileExpressionTokens(std::string_view text)
 {
     Tokenizer& tokens = expression_;
     tokens.SetText(text);

@@ -54,7 +54,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kMostLines = std::size_t{1} << 22;
+    static constexpr std::size_t kMostLines = std::size_t{1} << 20;
 
     LookupMemory mode_ = LookupMemory::Off;
     std::vector<Value> values_;

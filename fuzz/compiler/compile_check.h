@@ -17,6 +17,11 @@ namespace wyrmeld::fuzz {
 // machine that answers every request with its argument.
 inline void CompileTwiceAndRun(Compiler& compiler, std::string_view source)
 {
+    // The two-pass call, whose second pass takes what it can from its first,
+    // on a copy that has compiled nothing yet.
+    Compiler together = compiler;
+    const int togetherStatus = together.CompileTextTwice(source);
+
     const int firstStatus = compiler.CompileText(source);
     const std::vector<std::uint8_t> first = compiler.Output();
     const std::size_t labels = compiler.Labels().Size();
@@ -29,6 +34,11 @@ inline void CompileTwiceAndRun(Compiler& compiler, std::string_view source)
     Check(compiler.Labels().Size() == labels, "the second pass adds no label");
     Check(compiler.Variables().Size() == variables, "the second pass adds no variable");
     Check(compiler.Diagnostics().Size() == 4 * compiler.DiagnosticRecords().size(), "every diagnostic is four lines");
+    Check(togetherStatus == secondStatus, "the two-pass call ends as two plain passes");
+    Check(together.Output() == second, "the two-pass call writes the program of two plain passes");
+    Check(together.LineSpans() == compiler.LineSpans(), "the two-pass call gives the lines' spans of two plain passes");
+    Check(together.Diagnostics().Lines() == compiler.Diagnostics().Lines(),
+          "the two-pass call reports as two plain passes");
 
     (void)Disassemble(second);
     ControlParts machine;

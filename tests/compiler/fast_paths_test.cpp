@@ -210,7 +210,8 @@ std::string RandomLineStarts(std::mt19937& random, int lines)
     const std::vector<std::string> words = {"LET",     "let",  "IF", "ENDIF", "PRINT", "FIRE", "GOTO", "SCAN",
                                             "ENDSCAN", "PASS", "*L", "*l2",   "#",     "",     "FOO",  "F:"};
     const std::vector<std::string> after = {" ", " ", "(", "\t", "  ", ""};
-    const std::vector<std::string> arguments = {"A = B + 1", "(A)", "L", "l2", "", "X=1", "F:(A) * -2", "1 THEN"};
+    const std::vector<std::string> arguments = {"A = B + 1",  "(A)",    "L",     "l2",     "",      "X=1",
+                                                "F:(A) * -2", "1 THEN", "H:(1)", "(A + B", "+ * 2", "N1 = N2 * N3"};
     auto pick = [&](const std::vector<std::string>& from) {
         return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
     };
@@ -228,17 +229,53 @@ std::string RandomLineStarts(std::mt19937& random, int lines)
     return source;
 }
 
+// A source that compiles to its end: blocks and scan loops that close,
+// with statements of every form between them, so the addresses after many
+// lines of expressions are written into jumps and loop ends.
+std::string RandomBalancedSource(std::mt19937& random, int blocks)
+{
+    const std::vector<std::string> statements = {
+        "LET A = B + 1", "LET C=F:(A)*2-(B/3)", "FIRE A + 0.5",        "PRINT G:(A,B) + -5", "DRIVE 100",
+        "PASS",          "LET D = (A + B",      "IF (B[2)&(C]1) THEN", "GOTO TOP",           "LET E = 1.5E3 / .25"};
+    auto statement = [&] { return statements[std::uniform_int_distribution<std::size_t>(0, 9)(random)] + "\n"; };
+    std::uniform_int_distribution<int> form(0, 5);
+    std::string source = "*TOP\n";
+    for (int block = 0; block < blocks; ++block) {
+        const std::string name = "V" + std::to_string(block);
+        switch (form(random)) {
+        case 0:
+            source += "SCAN\n" + statement() + "LET " + name + " = " + name + " + 1\nENDSCAN\n";
+            break;
+        case 1:
+            source += "SHELLSCAN\n" + statement() + "ENDSHELLSCAN\n";
+            break;
+        case 2:
+            source += "IF " + name + " > 1\n" + statement() + "ELSE\n" + statement() + "ENDIF\n";
+            break;
+        case 3:
+            source += "IF A\n  IF B\n" + statement() + "  ENDIF\nENDIF\n";
+            break;
+        default:
+            source += statement() + "GOTO L" + std::to_string(block) + "\n*L" + std::to_string(block) + "\n";
+            break;
+        }
+    }
+    return source;
+}
+
 TEST(Passes, TheSecondPassTakesEveryLineStartAsItWouldReadIt)
 {
-    // The two-pass call keeps each line's word, argument and command from
-    // its first pass; two plain passes read them twice. Fresh compilers, and
+    // The two-pass call keeps each line's word, argument and command, and
+    // the bytes of its expression, from its first pass; two plain passes
+    // work them out twice. Fresh compilers, and
     // two that compile every source in turn, whose tables hold the names of
     // the sources before (the two-pass one must not replay their lines).
     std::mt19937 random(23);
     Compiler longByHand = TestCompiler();
     Compiler longTogether = TestCompiler();
     for (int round = 0; round < 300; ++round) {
-        const std::string source = RandomLineStarts(random, 1 + round % 30);
+        const std::string source =
+            round % 3 == 0 ? RandomBalancedSource(random, 1 + round % 40) : RandomLineStarts(random, 1 + round % 30);
         SCOPED_TRACE(testing::PrintToString(source.substr(0, 300)));
         Compiler freshByHand = TestCompiler();
         Compiler freshTogether = TestCompiler();
@@ -255,6 +292,28 @@ TEST(Passes, TheSecondPassTakesEveryLineStartAsItWouldReadIt)
         EXPECT_EQ(freshTogether.Output(), freshByHand.Output());
         EXPECT_EQ(Lines(freshTogether), Lines(freshByHand));
     }
+}
+
+TEST(Passes, ASourceTooLargeToRememberCompilesAsTwoPlainPasses)
+{
+    // Just past the size up to which the second pass replays the first;
+    // blocks, jumps ahead and fresh variables all the way, and no statement
+    // that would end the pass early (the last jumps are left unresolved).
+    std::string source;
+    for (int block = 0; source.size() <= kMostRememberedSource; ++block) {
+        const std::string name = std::to_string(block);
+        source += "*L" + name + "\nLET V" + name + " = V" + std::to_string(block / 2) + " * 2 + 1.5\nIF V" + name +
+                  " > 3\n  GOTO L" + std::to_string(block + 7) + "\nELSE\n  PRINT F:(V" + name + ")\nENDIF\n";
+    }
+
+    Compiler byHand = TestCompiler();
+    byHand.CompileText(source);
+    const int status = byHand.CompileText(source);
+    Compiler together = TestCompiler();
+    EXPECT_EQ(together.CompileTextTwice(source), status);
+    EXPECT_EQ(together.Output(), byHand.Output());
+    EXPECT_EQ(together.LineSpans(), byHand.LineSpans());
+    EXPECT_EQ(Lines(together), Lines(byHand));
 }
 
 struct Named {
