@@ -45,23 +45,6 @@ Colour DimShellColour(int number)
     return IsRobotNumber(number) ? kColours[number - 1] : Colour{};
 }
 
-void DisplayObject::SetPosition(double x, double y)
-{
-    if (x == position_.x && y == position_.y) {
-        moved_ = 0;
-        return;
-    }
-    previousPosition_ = position_;
-    position_ = {x, y};
-    moved_ = 1;
-}
-
-void DisplayObject::SetSize(double width, double height)
-{
-    previousSize_ = size_;
-    size_ = {width, height};
-}
-
 int DisplayObject::SetAttribute(int, int) { return -1; }
 
 void TankFigure::Draw(DrawingContext& context)

@@ -23,8 +23,23 @@ public:
     virtual ~DisplayObject() = default;
 
     // An unchanged position clears the moved flag and keeps the previous one.
-    virtual void SetPosition(double x, double y);
-    virtual void SetSize(double width, double height);
+    // Not virtual: no figure places itself differently, and every figure of
+    // the arena is placed on every tick.
+    void SetPosition(double x, double y)
+    {
+        if (x == position_.x && y == position_.y) {
+            moved_ = 0;
+            return;
+        }
+        previousPosition_ = position_;
+        position_ = {x, y};
+        moved_ = 1;
+    }
+    void SetSize(double width, double height)
+    {
+        previousSize_ = size_;
+        size_ = {width, height};
+    }
     // Plain getters: no figure has its own idea of where it is.
     DisplayPair Position() const { return position_; }
     DisplayPair PreviousPosition() const { return previousPosition_; }
