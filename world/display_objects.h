@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/recycled.h"
 #include "world/drawing_context.h"
 
 namespace wyrmeld {
@@ -100,7 +101,8 @@ private:
 };
 
 // A shell in flight: a small square that blinks, bright twice, dim once.
-class ShellFigure final : public DisplayObject {
+// Made and freed with its shell, which is many times a battle: recycled.
+class ShellFigure final : public DisplayObject, public Recycled<ShellFigure> {
 public:
     std::unique_ptr<DisplayObject> Clone() const override { return std::make_unique<ShellFigure>(*this); }
     ShellFigure();
@@ -116,8 +118,8 @@ private:
 };
 
 // The explosion of a shell that hit: a red square that shrinks and darkens
-// over seven drawings.
-class ShellBoom final : public DisplayObject {
+// over seven drawings. Made on every hit: recycled.
+class ShellBoom final : public DisplayObject, public Recycled<ShellBoom> {
 public:
     std::unique_ptr<DisplayObject> Clone() const override { return std::make_unique<ShellBoom>(*this); }
     ShellBoom();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/cursor_list.h"
+#include "base/recycled.h"
 #include "robot/energy.h"
 #include "world/display_list.h"
 #include "world/key_index.h"
@@ -12,8 +13,9 @@
 namespace wyrmeld {
 
 // A cannon shell: flies 10 arena units per move along its heading until it
-// leaves its bounds or hits a robot other than its owner.
-class Shell {
+// leaves its bounds or hits a robot other than its owner. Shells are fired
+// and freed all through a battle: recycled.
+class Shell : public Recycled<Shell> {
 public:
     static constexpr double kStepLength = 10.0;
     static constexpr double kSize = 10.0;
