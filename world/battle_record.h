@@ -35,7 +35,8 @@ struct KeptNumber {
     std::array<char, 32> text{};
 };
 // A run of the robot's line made from Count whole figures: keys and numbers
-// of at most N characters together.
+// of at most N characters together, which the figures the rules produce
+// never pass (a longer run is written every time instead of kept).
 template <std::size_t Count, std::size_t N>
 struct KeptFigures {
     std::array<std::int32_t, Count> figures{};
@@ -46,9 +47,9 @@ struct KeptRobotTexts {
     KeptNumber x;
     KeptNumber y;
     // ,"dir":D,"speed":S,"damage":G,"battery":
-    KeptFigures<3, 96> motion;
+    KeptFigures<3, 64> motion;
     // ,"pool":P,"dash":{...},"shield":{...,"on":B},"cannon":{"power":P,"damage":D,"buffer":
-    KeptFigures<10, 256> parts;
+    KeptFigures<10, 192> parts;
 };
 
 // Writes the record lines of a battle one event after another into a buffer

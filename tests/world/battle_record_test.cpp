@@ -328,8 +328,16 @@ TEST(BattleRecordTest, OneWriterFollowsEveryChangeAsThePlainLine)
                     robot->Shield().Off();
                 break;
             case 4:
-                robot->Cannon().SetPower(pick(120));
-                robot->Dash().SetPower(pick(120));
+                if (pick(4) == 0) {
+                    // Figures of ten digits: the parts' run is longer than
+                    // the text the writer keeps, and is written every time.
+                    for (Parts* part : {static_cast<Parts*>(&robot->Dash()), static_cast<Parts*>(&robot->Shield()),
+                                        static_cast<Parts*>(&robot->Cannon())})
+                        part->SetMaxPower(std::numeric_limits<std::int32_t>::max());
+                    robot->Shield().SetPower(std::numeric_limits<std::int32_t>::max() - pick(9));
+                }
+                robot->Cannon().SetPower(pick(2) == 0 ? pick(120) : std::numeric_limits<std::int32_t>::max());
+                robot->Dash().SetPower(pick(2) == 0 ? pick(120) : std::numeric_limits<std::int32_t>::max() - pick(9));
                 break;
             case 5:
                 robot->Pool().Set(pick(2) == 0 ? pick(40) : std::numeric_limits<std::int32_t>::min());
