@@ -65,6 +65,20 @@ void BM_TwoArguments(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// A battle asks for the sine and then the cosine of each heading.
+template <double (*First)(double), double (*Second)(double)>
+void BM_SineThenCosine(benchmark::State& state)
+{
+    const std::vector<double>& angles = Angles();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(First(angles[i]));
+        benchmark::DoNotOptimize(Second(angles[i]));
+        i = (i + 1) % kArguments;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 double LibmSin(double x) { return std::sin(x); }
 double LibmCos(double x) { return std::cos(x); }
 double LibmAtan2(double y, double x) { return std::atan2(y, x); }
@@ -73,6 +87,8 @@ BENCHMARK(BM_OneArgument<wyrmeld::math::Sin>)->Name("Sin/wyrmeld");
 BENCHMARK(BM_OneArgument<LibmSin>)->Name("Sin/libm");
 BENCHMARK(BM_OneArgument<wyrmeld::math::Cos>)->Name("Cos/wyrmeld");
 BENCHMARK(BM_OneArgument<LibmCos>)->Name("Cos/libm");
+BENCHMARK(BM_SineThenCosine<wyrmeld::math::Sin, wyrmeld::math::Cos>)->Name("SinThenCos/wyrmeld");
+BENCHMARK(BM_SineThenCosine<LibmSin, LibmCos>)->Name("SinThenCos/libm");
 BENCHMARK(BM_TwoArguments<wyrmeld::math::Atan2>)->Name("Atan2/wyrmeld");
 BENCHMARK(BM_TwoArguments<LibmAtan2>)->Name("Atan2/libm");
 
