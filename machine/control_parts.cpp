@@ -564,6 +564,16 @@ int ControlParts::Run(int budget, ProgramRequest& request)
         &&requestWithoutArgument,
     };
     static_assert(std::size(kActionCode) == static_cast<std::size_t>(Action::RequestWithoutArgument) + 1);
+    // The code of each Apply operator, by its code less Add's. Decode hands
+    // ApplyConstant and ApplyVariable only operators with an operation; the
+    // two group operators, which have none, go on as ApplyOperation leaves them.
+    static const void* const kOperatorCode[] = {
+        &&applyAdd,          &&applySubtract,  &&applyMultiply, &&applyDivide,  &&gotoNext,
+        &&gotoNext,          &&applyEqual,     &&applyNotEqual, &&applyGreater, &&applyLess,
+        &&applyGreaterEqual, &&applyLessEqual, &&applyAnd,      &&applyOr,
+    };
+    static_assert(std::size(kOperatorCode) ==
+                  static_cast<std::size_t>(Operator::Or) - static_cast<std::size_t>(Operator::Add) + 1);
     request = ProgramRequest{};
     if (budget <= 0)
         return 0;
@@ -572,8 +582,18 @@ int ControlParts::Run(int budget, ProgramRequest& request)
     // and an add take a step to the entry after it.
     std::byte* const bytes = reinterpret_cast<std::byte*>(table);
     const auto at = [bytes](std::int32_t position) { return reinterpret_cast<Decoded*>(bytes + position); };
+    // The counter's offset of an entry's position: an entry per four bytes.
+    const auto offsetAt = [](std::int32_t position) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(position) / (sizeof(Decoded) / 4));
+    };
     int remaining = budget;
     double accumulator = 0.0;
+    // ApplyConstant's and ApplyVariable's operand, for their operator's code.
+    double right = 0.0;
+    const auto apply = [&](Operator op) __attribute__((always_inline))
+    {
+        accumulator = ApplyOperation(static_cast<std::int32_t>(op), accumulator, right);
+    };
     Decoded* decoded = nullptr;
     std::uint32_t index = 0;
 enter:
@@ -663,8 +683,8 @@ multiplyConstant:
     accumulator = accumulator * decoded->constant;
     WYRMELD_NEXT();
 applyConstant:
-    accumulator = ApplyOperation(decoded->op, accumulator, decoded->constant);
-    WYRMELD_NEXT();
+    right = decoded->constant;
+    goto* kOperatorCode[decoded->op - static_cast<std::int32_t>(Operator::Add)];
 addVariable:
     accumulator = accumulator + variables_.GetAt(decoded->word[0]);
     WYRMELD_NEXT();
@@ -675,7 +695,43 @@ multiplyVariable:
     accumulator = accumulator * variables_.GetAt(decoded->word[0]);
     WYRMELD_NEXT();
 applyVariable:
-    accumulator = ApplyOperation(decoded->op, accumulator, variables_.GetAt(decoded->word[0]));
+    right = variables_.GetAt(decoded->word[0]);
+    goto* kOperatorCode[decoded->op - static_cast<std::int32_t>(Operator::Add)];
+applyAdd:
+    apply(Operator::Add);
+    WYRMELD_NEXT();
+applySubtract:
+    apply(Operator::Subtract);
+    WYRMELD_NEXT();
+applyMultiply:
+    apply(Operator::Multiply);
+    WYRMELD_NEXT();
+applyDivide:
+    apply(Operator::Divide);
+    WYRMELD_NEXT();
+applyEqual:
+    apply(Operator::Equal);
+    WYRMELD_NEXT();
+applyNotEqual:
+    apply(Operator::NotEqual);
+    WYRMELD_NEXT();
+applyGreater:
+    apply(Operator::Greater);
+    WYRMELD_NEXT();
+applyLess:
+    apply(Operator::Less);
+    WYRMELD_NEXT();
+applyGreaterEqual:
+    apply(Operator::GreaterEqual);
+    WYRMELD_NEXT();
+applyLessEqual:
+    apply(Operator::LessEqual);
+    WYRMELD_NEXT();
+applyAnd:
+    apply(Operator::And);
+    WYRMELD_NEXT();
+applyOr:
+    apply(Operator::Or);
     WYRMELD_NEXT();
 push:
     // A push onto a full stack is ignored once its operands are read.
@@ -724,15 +780,14 @@ raised:
     --remaining;
 last:
     counter_.step = decoded->step;
-    decoded = at(decoded->next);
-    goto leave;
+    counter_.value = offsetAt(decoded->next);
+    accumulator_ = accumulator;
+    return budget - remaining;
 lastTaken:
     // A jump taken as the run's last step: on to the entry word[0].
     counter_.step = decoded->step;
-    decoded = at(decoded->word[0]);
-leave:
+    counter_.value = offsetAt(decoded->word[0]);
     accumulator_ = accumulator;
-    counter_.value = static_cast<std::int32_t>(decoded - table) * 4;
     return budget - remaining;
 outside:
     StepUndecoded(request);
