@@ -253,7 +253,9 @@ void World::StepProgramRounds(int rounds)
         CursorList<std::unique_ptr<Tank>>::Position position = nullptr;
         ProgramRequest request;
     };
-    constexpr std::size_t kMostRunners = 8;
+    // A battle seats four robots; a larger roster (a test can make one)
+    // steps by single rounds.
+    constexpr std::size_t kMostRunners = 4;
     if (roster.Size() > kMostRunners) {
         for (int round = 0; round < rounds; ++round)
             StepPrograms();
@@ -265,8 +267,11 @@ void World::StepProgramRounds(int rounds)
     // The order of the answers: a runner's key is the round of its waiting
     // request times kMostRunners plus its place in the roster, so that the
     // smallest key is the next answer; kDone: no request left in these rounds.
-    std::array<std::uint64_t, kMostRunners> keys;
     constexpr std::uint64_t kDone = std::numeric_limits<std::uint64_t>::max();
+    // Places without a runner are done from the start, so that every search
+    // looks at all of them.
+    std::array<std::uint64_t, kMostRunners> keys;
+    keys.fill(kDone);
     std::size_t count = 0;
     // Runs the robot's machine through the rounds after `after`, up to its next request.
     const auto runAfter = [&](std::size_t index, int after) {
@@ -284,7 +289,7 @@ void World::StepProgramRounds(int rounds)
     const auto last = roster.CurrentPosition();
     while (true) {
         std::uint64_t next = keys[0];
-        for (std::size_t index = 1; index < count; ++index)
+        for (std::size_t index = 1; index < kMostRunners; ++index)
             next = std::min(next, keys[index]);
         if (next == kDone)
             break;

@@ -141,12 +141,13 @@ std::vector<std::string> Texts(const CursorList<TraceEntry>& list)
 // A whole event's rounds run each program ahead to its next request; the
 // requests must still be answered round by round, in roster order, exactly
 // as single rounds answer them, and the roster's cursor must end where single
-// rounds leave it.
+// rounds leave it. A roster of more than a battle's four robots steps by
+// single rounds, with the same result.
 TEST(WorldTest, ProgramRoundsAnswerRequestsInTheOrderOfSingleRounds)
 {
-    // Robot n idles `delays[n]` steps between its traces, so the four raise
-    // their requests in rounds that interleave; the second robot's seat is empty.
-    const int delays[] = {0, 4, 0, 1, 2, 6};
+    // Robot n idles `delays[n]` steps between its traces, so the robots raise
+    // their requests in rounds that interleave.
+    const int delays[] = {0, 4, 0, 1, 2, 6, 3, 0};
     const auto program = [&](int robot) {
         ProgramBuilder builder;
         builder.Label("top");
@@ -155,38 +156,52 @@ TEST(WorldTest, ProgramRoundsAnswerRequestsInTheOrderOfSingleRounds)
         builder.Load(robot).Trace(robot * 10 + 1).Request(RequestCode::BatteryLevel).Store(robot).Jump("top");
         return builder;
     };
-    World rounds;
-    World single;
-    for (World* world : {&rounds, &single}) {
-        AddProgram(*world, program(1));
-        AddEmptySlot(*world);
-        AddProgram(*world, program(3));
-        AddProgram(*world, program(4));
-        AddProgram(*world, program(5));
-    }
-    for (int event = 0; event < 3; ++event) {
-        SCOPED_TRACE(event);
-        const int count = event == 1 ? 7 : 30;
-        rounds.StepProgramRounds(count);
-        test_support::StepPrograms(single, count);
-        EXPECT_EQ(Texts(rounds.messages), Texts(single.messages));
-        ASSERT_NE(rounds.roster.Data(), nullptr);
-        EXPECT_EQ((*rounds.roster.Data())->Number(), (*single.roster.Data())->Number());
-        for (const std::int32_t number : {1, 3, 4, 5}) {
-            SCOPED_TRACE(number);
-            const ControlParts& machine = rounds.FindRobot(number)->Control();
-            const ControlParts& expected = single.FindRobot(number)->Control();
-            EXPECT_EQ(machine.Counter().value, expected.Counter().value);
-            EXPECT_EQ(machine.Accumulator(), expected.Accumulator());
-            EXPECT_EQ(machine.Variable(number), expected.Variable(number));
-            EXPECT_EQ(rounds.LastRequest(number) == nullptr, single.LastRequest(number) == nullptr);
-            if (rounds.LastRequest(number) != nullptr) {
-                EXPECT_EQ(rounds.LastRequest(number)->code, single.LastRequest(number)->code);
-                EXPECT_EQ(rounds.LastRequest(number)->line, single.LastRequest(number)->line);
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> robots;  // 0: an empty seat
+    };
+    const Case cases[] = {
+        {"four robots, the second seat empty", {1, 0, 3, 4, 5}},
+        {"six robots", {1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        World rounds;
+        World single;
+        for (World* world : {&rounds, &single}) {
+            for (const std::int32_t robot : test.robots) {
+                if (robot == 0)
+                    AddEmptySlot(*world);
+                else
+                    AddProgram(*world, program(robot));
             }
         }
+        for (int event = 0; event < 3; ++event) {
+            SCOPED_TRACE(event);
+            const int count = event == 1 ? 7 : 30;
+            rounds.StepProgramRounds(count);
+            test_support::StepPrograms(single, count);
+            EXPECT_EQ(Texts(rounds.messages), Texts(single.messages));
+            ASSERT_NE(rounds.roster.Data(), nullptr);
+            EXPECT_EQ((*rounds.roster.Data())->Number(), (*single.roster.Data())->Number());
+            for (const std::int32_t number : test.robots) {
+                if (number == 0)
+                    continue;
+                SCOPED_TRACE(number);
+                const ControlParts& machine = rounds.FindRobot(number)->Control();
+                const ControlParts& expected = single.FindRobot(number)->Control();
+                EXPECT_EQ(machine.Counter().value, expected.Counter().value);
+                EXPECT_EQ(machine.Accumulator(), expected.Accumulator());
+                EXPECT_EQ(machine.Variable(number), expected.Variable(number));
+                EXPECT_EQ(rounds.LastRequest(number) == nullptr, single.LastRequest(number) == nullptr);
+                if (rounds.LastRequest(number) != nullptr) {
+                    EXPECT_EQ(rounds.LastRequest(number)->code, single.LastRequest(number)->code);
+                    EXPECT_EQ(rounds.LastRequest(number)->line, single.LastRequest(number)->line);
+                }
+            }
+        }
+        EXPECT_GT(Texts(rounds.messages).size(), 20u);
     }
-    EXPECT_GT(Texts(rounds.messages).size(), 20u);
 }
 
 // A world told that nobody reads its request notes answers every request as
