@@ -174,8 +174,13 @@ public:
 
     // Whether the events make the text of the trace lines for the report's
     // messages and the Message hook (the default). A run that reads neither
-    // turns it off and saves the formatting; the lines are dropped.
-    void KeepMessages(bool keep) { keepMessages_ = keep; }
+    // turns it off and saves the formatting; the lines are dropped, and so
+    // the world is told not to queue them at all.
+    void KeepMessages(bool keep)
+    {
+        keepMessages_ = keep;
+        world_.KeepTraceLines(keep);
+    }
     // Whether the world notes every answered request for LastRequest (the
     // default), which only debuggers read; see World::KeepRequestNotes.
     void KeepRequestNotes(bool keep) { world_.KeepRequestNotes(keep); }

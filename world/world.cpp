@@ -663,6 +663,8 @@ void World::AnswerAboutRobot(Tank& robot, std::int32_t code, double argument)
 // Request 400: the trace line, kept as raised; its text is made when read.
 void World::Trace(const Tank& robot, std::int32_t line, double value)
 {
+    if (!keepTraceLines_)
+        return;
     messages.Last();
     messages.Insert(TraceEntry{robot.Number(), line, value}, "");
 }

@@ -145,6 +145,10 @@ public:
     // then stay as they were. CopyFrom leaves the setting alone: it belongs
     // to whoever reads this world, not to the battle.
     void KeepRequestNotes(bool keep) { keepRequestNotes_ = keep; }
+    // Whether request 400 queues its trace line in messages (the default).
+    // A run that reads no trace lines turns it off, and the programs' traces
+    // then leave no trace; CopyFrom leaves this setting alone too.
+    void KeepTraceLines(bool keep) { keepTraceLines_ = keep; }
     // Every robot's own tick, and its figure in the robot list follows it.
     void UpdateRobots(DisplayList& robotList);
     // Every shell moves one step; shells that hit explode, push and damage;
@@ -200,6 +204,7 @@ private:
     // up only when it does not.
     std::array<DisplayList::Handle, 4> robotFigures_{};
     bool keepRequestNotes_ = true;
+    bool keepTraceLines_ = true;
 };
 
 // Distance and bearing from one arena point to another as the programs see

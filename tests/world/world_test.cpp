@@ -204,11 +204,12 @@ TEST(WorldTest, ProgramRoundsAnswerRequestsInTheOrderOfSingleRounds)
     }
 }
 
-// A world told that nobody reads its request notes answers every request as
-// one that keeps them, and leaves the notes as they were.
-TEST(WorldTest, RequestNotesLeftAloneChangeNoAnswer)
+// A world told that nobody reads its request notes and trace lines answers
+// every request as one that keeps them, leaves the notes as they were and
+// queues no lines.
+TEST(WorldTest, RequestNotesAndTraceLinesLeftOutChangeNoAnswer)
 {
-    // Scans, details of robots and shells, values of another robot, turns and shots.
+    // Scans, details of robots and shells, values of another robot, traces, turns and shots.
     const auto program = [](int robot) {
         ProgramBuilder builder;
         builder.Load(robot * 10.0).Request(RequestCode::SetCannonPower).Label("top");
@@ -217,7 +218,7 @@ TEST(WorldTest, RequestNotesLeftAloneChangeNoAnswer)
         builder.RobotScanNext("robots").Label("shells");
         builder.Load(0.0).Request(RequestCode::ShellScan).ShellScanFirst().ShellScanItem("value");
         builder.LoadVariable(arena_variable::kShellBearing).Store(robot + 10).Label("value");
-        builder.Load(robot % 4 + 1).Request(RequestCode::RobotBearing).Store(robot + 20);
+        builder.Load(robot % 4 + 1).Request(RequestCode::RobotBearing).Store(robot + 20).Trace(robot);
         builder.Load(robot * 37.0).Request(RequestCode::Turn).LoadVariable(robot).Request(RequestCode::Fire);
         builder.Jump("top");
         return builder;
@@ -225,6 +226,8 @@ TEST(WorldTest, RequestNotesLeftAloneChangeNoAnswer)
     World kept;
     World left;
     left.KeepRequestNotes(false);
+    left.KeepTraceLines(false);
+    std::size_t lines = 0;
     for (World* world : {&kept, &left}) {
         for (int robot = 1; robot <= 4; ++robot)
             Place(*AddProgram(*world, program(robot)), 60.0 * robot, 400.0 - 70.0 * robot);
@@ -237,6 +240,9 @@ TEST(WorldTest, RequestNotesLeftAloneChangeNoAnswer)
             DisplayList effects;
             world->UpdateShells(effects);
         }
+        lines += kept.messages.Size();
+        kept.messages.Clear();
+        EXPECT_TRUE(left.messages.IsEmpty());
         ASSERT_EQ(Names(kept.roster), Names(left.roster));
         EXPECT_EQ(Names(kept.shells.inFlight), Names(left.shells.inFlight));
         for (const std::string& name : Names(kept.roster)) {
@@ -256,6 +262,7 @@ TEST(WorldTest, RequestNotesLeftAloneChangeNoAnswer)
     }
     EXPECT_FALSE(kept.shells.inFlight.IsEmpty());
     EXPECT_NE(kept.LastRequest(1)->code, 0);
+    EXPECT_GT(lines, 40u);
 }
 
 }  // namespace
