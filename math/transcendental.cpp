@@ -111,16 +111,20 @@ DoubleDouble Negated(DoubleDouble value) { return {-value.hi, -value.lo}; }
 // (|lo| + bound is computed with one rounding to nearest, which is monotone,
 // and the half gap is a power of two, so the comparison is never wrong in
 // the unsafe direction.) Callers guarantee 2^-968 <= |hi| < infinity.
+//
+// The half gap is 2^(e-53) for 2^e < |hi| < 2^(e+1), and 2^(e-54) at |hi| =
+// 2^e, where the gap below is half the gap above: taking one from the bits
+// of |hi| leaves its exponent e, except at a power of two, where it gives
+// e - 1; keeping only the exponent and scaling by 2^-53 (exact: the result
+// is at least 2^-1022) gives the half gap in both cases.
 bool RoundsSafely(DoubleDouble value)
 {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value.hi) & 0x7fffffffffffffffull;
-    const std::uint64_t exponent = bits >> 52;
-    const bool powerOfTwo = (bits & 0x000fffffffffffffull) == 0;
-    // At a power of two the gap below is half the gap above.
-    const std::uint64_t shift = powerOfTwo ? 54 : 53;
-    if (exponent <= shift)
+    // 2^-969 and below, never asked for, is refused: its half gap is not a
+    // normal double.
+    if (bits <= 0x0360000000000000ull)
         return false;
-    const double halfGap = std::bit_cast<double>((exponent - shift) << 52);
+    const double halfGap = std::bit_cast<double>((bits - 1) & 0x7ff0000000000000ull) * 0x1p-53;
     return std::fabs(value.lo) + std::fabs(value.hi) * kErrorBound < halfGap;
 }
 
