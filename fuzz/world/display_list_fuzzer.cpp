@@ -1,8 +1,9 @@
 // Drives one display list with a stream of operations read from the input
-// (add, remove, replace, find, change the current figure, draw, step the
-// animations without drawing, purge, empty) and checks it against a plain
-// model: keys unique, order kept, the cursor never on a figure that is gone,
-// finished figures purged and only those.
+// (add, remove, replace, find by key or by a handle kept from an earlier
+// find, change the current figure, draw, step the animations without
+// drawing, purge, empty) and checks it against a plain model: keys unique,
+// order kept, the cursor never on a figure that is gone, a handle finding its
+// figure exactly while it is there, finished figures purged and only those.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -127,6 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wyrmeld::DisplayList list;
     Model model;
     RecordingContext context;
+    // Handles taken by finds, with the figure each was taken at (nullptr
+    // once that figure has left the list).
+    struct KeptHandle {
+        wyrmeld::DisplayList::Handle handle;
+        const wyrmeld::DisplayObject* object;
+    };
+    constexpr std::size_t kMostHandles = 8;
+    std::vector<KeptHandle> handles;
 
     for (int operation = 0; operation < 2000 && !input.AtEnd(); ++operation) {
         const std::uint8_t code = input.Byte();
@@ -163,13 +172,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 2: {
+            const std::uint8_t choice = input.Byte();
+            const wyrmeld::DisplayObject* before = list.Current();
+            if (choice % 2 == 1 && !handles.empty()) {
+                const KeptHandle& kept = handles[choice / 2 % handles.size()];
+                const int result = list.Find(kept.handle);
+                Check(result == (kept.object != nullptr ? 1 : -1), "a handle finds its figure while it is there");
+                Check(list.Current() == (kept.object != nullptr ? kept.object : before),
+                      "a handle moves the cursor only on a hit");
+                break;
+            }
             const std::string key = MakeKey(input.Byte());
             const auto entry = FindInModel(model, key);
-            const wyrmeld::DisplayObject* before = list.Current();
             const int result = list.Find(key);
             Check(result == (entry != model.end() ? 1 : -1), "Find answers whether the key is there");
             Check(list.Current() == (entry != model.end() ? entry->second : before),
                   "Find moves the cursor only on a hit");
+            if (result == 1) {
+                const KeptHandle kept{list.CurrentHandle(), entry->second};
+                if (handles.size() < kMostHandles)
+                    handles.push_back(kept);
+                else
+                    handles[choice % kMostHandles] = kept;
+            }
             break;
         }
         case 3: {
@@ -232,6 +257,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 list.ClearArena(context);
             }
             break;
+        }
+        // A figure that left the list is never found by its handles again,
+        // even when a later figure takes its memory.
+        for (KeptHandle& kept : handles) {
+            if (std::none_of(model.begin(), model.end(),
+                             [&](const auto& entry) { return entry.second == kept.object; }))
+                kept.object = nullptr;
         }
         CheckAgainstModel(list, model);
     }
