@@ -114,11 +114,12 @@ BoundedPoint BoundingBox::HighCorner() const
     return corner;
 }
 
+// LowCorner() and HighCorner() without their points: a new point has no
+// bounds, and its clamps let every value through as it is.
 BoundingBox::Corners BoundingBox::CornerValues() const
 {
-    const BoundedPoint low = LowCorner();
-    const BoundedPoint high = HighCorner();
-    return Corners::Of(low.X(), high.X(), low.Y(), high.Y());
+    return Corners::Of(centre_.X() - width_ * 0.5, centre_.X() + width_ * 0.5, centre_.Y() - height_ * 0.5,
+                       centre_.Y() + height_ * 0.5);
 }
 
 int BoundingBox::Overlaps(const BoundingBox& other) const { return Overlaps(CornerValues(), other.CornerValues()); }

@@ -32,10 +32,11 @@ void Parts::SetPower(std::int32_t power)
     // results lie between 0 and the asked power.
     if (power < 0) {
         power_ = 0;
-        return;
+    } else {
+        const std::int64_t asked = power > maxPower_ ? maxPower_ : power;
+        power_ = static_cast<std::int32_t>(asked - (asked * damage_) / 100);
     }
-    const std::int64_t asked = power > maxPower_ ? maxPower_ : power;
-    power_ = static_cast<std::int32_t>(asked - (asked * damage_) / 100);
+    consumption_ = ConsumptionAt(power_, maxConsumption_);
 }
 
 void Parts::SetDamage(std::int32_t damage)
@@ -51,11 +52,11 @@ void Parts::SetDamage(std::int32_t damage)
     damage_ = damage;
 }
 
-std::int32_t Parts::Consumption() const
+std::int32_t Parts::ConsumptionAt(std::int32_t power, std::int32_t maxConsumption)
 {
-    if (power_ == 0)
+    if (power == 0)
         return 0;
-    return ToInt32(static_cast<double>(maxConsumption_) * static_cast<double>(power_) * 0.01);
+    return ToInt32(static_cast<double>(maxConsumption) * static_cast<double>(power) * 0.01);
 }
 
 std::int32_t BatteryParts::Feed(EnergyStore& pool)

@@ -22,7 +22,11 @@ public:
 
     void SetMaxPower(std::int32_t maxPower) { maxPower_ = maxPower; }
     std::int32_t MaxPower() const { return maxPower_; }
-    void SetMaxConsumption(std::int32_t maxConsumption) { maxConsumption_ = maxConsumption; }
+    void SetMaxConsumption(std::int32_t maxConsumption)
+    {
+        maxConsumption_ = maxConsumption;
+        consumption_ = ConsumptionAt(power_, maxConsumption_);
+    }
     std::int32_t MaxConsumption() const { return maxConsumption_; }
 
     // Negative asks give 0, asks above MaxPower give MaxPower; either way the
@@ -33,10 +37,14 @@ public:
     // Held within 0 ... 100.
     void SetDamage(std::int32_t damage);
     std::int32_t Damage() const { return damage_; }
-    // Energy drawn per tick at the current power.
-    std::int32_t Consumption() const;
+    // Energy drawn per tick at the current power. Every tick reads it
+    // several times and only the two setters change it, so it is worked out
+    // there.
+    std::int32_t Consumption() const { return consumption_; }
 
 private:
+    static std::int32_t ConsumptionAt(std::int32_t power, std::int32_t maxConsumption);
+
     std::int32_t x_ = 0;
     std::int32_t y_ = 0;
     std::int32_t weight_ = 0;
@@ -44,6 +52,7 @@ private:
     std::int32_t maxPower_ = 0;
     std::int32_t power_ = 0;
     std::int32_t maxConsumption_ = 0;
+    std::int32_t consumption_ = 0;
 };
 
 // The robot's energy reserve, which tops up the robot's pool every tick.

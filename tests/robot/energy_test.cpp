@@ -241,6 +241,37 @@ BoundingBox Box(double x, double y, double width, double height)
     return box;
 }
 
+// The corners the overlap test reads are the corner points' values to the
+// bit, for the values a hostile battle can bring: NaN, infinities, signed
+// zeros, negative sizes.
+TEST(BoundingBoxTest, CornerValuesAreTheCornerPointsBitForBit)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        double x;
+        double y;
+        double width;
+        double height;
+    };
+    const Case cases[] = {
+        {92.0, 100.0, 15.0, 15.0},      {0.0, -0.0, 0.0, -0.0},      {-0.0, 0.0, 1.0, 1.0},
+        {nan, 5.0, 15.0, 15.0},         {5.0, 5.0, nan, -nan},       {infinity, -infinity, 15.0, 15.0},
+        {3.0, 4.0, infinity, 1.0},      {1e308, -1e308, 1e308, 2.0}, {7.0, 8.0, -15.0, -2.5},
+        {4.9e-324, 0.0, 4.9e-324, 1.0},
+    };
+    const auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " size " << c.width << " by " << c.height);
+        const BoundingBox box = Box(c.x, c.y, c.width, c.height);
+        const BoundingBox::Corners corners = box.CornerValues();
+        EXPECT_EQ(bits(corners.lowX), bits(box.LowCorner().X()));
+        EXPECT_EQ(bits(corners.lowY), bits(box.LowCorner().Y()));
+        EXPECT_EQ(bits(corners.highX), bits(box.HighCorner().X()));
+        EXPECT_EQ(bits(corners.highY), bits(box.HighCorner().Y()));
+    }
+}
+
 TEST(BoundingBoxTest, OverlapsWhenACornerLiesInTheOther)
 {
     struct Case {

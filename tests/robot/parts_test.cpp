@@ -90,7 +90,24 @@ TEST(PartsTest, ConsumptionIsTheDoubleProductLeftToRight)
         part.SetMaxPower(kMax);
         part.SetPower(c.power);
         EXPECT_EQ(part.Consumption(), c.consumption);
+        // The other order of the settings, over a part set before, and a copy.
+        Parts other;
+        other.SetMaxPower(kMax);
+        other.SetMaxConsumption(3);
+        other.SetPower(70);
+        other.SetPower(c.power);
+        other.SetMaxConsumption(c.maxConsumption);
+        EXPECT_EQ(other.Consumption(), c.consumption);
+        const Parts copy(other);
+        EXPECT_EQ(copy.Consumption(), c.consumption);
     }
+    // A negative ask sets no power and draws nothing.
+    Parts part;
+    part.SetMaxPower(kMax);
+    part.SetMaxConsumption(40);
+    part.SetPower(50);
+    part.SetPower(-5);
+    EXPECT_EQ(part.Consumption(), 0);
 }
 
 TEST(BatteryPartsTest, FeedTopsThePoolUpToTheOutputLevel)
