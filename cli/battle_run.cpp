@@ -173,10 +173,23 @@ BattleOutcome FightBattle(BattleDriver& driver, const ConfigurationSource& confi
         entry.file = slotNames[slot];
     });
 
+    // The record's lines are held where they are written until a block of
+    // them is there, which then goes to the file without another copy. Every
+    // line passed the size check before it was held, so held and handed over
+    // together never pass the limit.
     RecordLineWriter recordLines;
+    if (record != nullptr)
+        recordLines.Reserve(OutputFile::kBlock + 16 * 1024);
+    const auto handOver = [&](std::size_t length) {
+        const bool wrote = record->Write(recordLines.Held().substr(0, length));
+        recordLines.Clear();
+        return wrote;
+    };
     while (driver.Running() != BattleTimer::None && driver.EventsRun() < maxTicks) {
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
             outcome.interrupted = true;
+            if (record != nullptr)
+                handOver(recordLines.Held().size());
             return outcome;
         }
         const EventReport& report = driver.RunNextEvent();
@@ -191,15 +204,19 @@ BattleOutcome FightBattle(BattleDriver& driver, const ConfigurationSource& confi
         }
         if (record == nullptr)
             continue;
-        const std::string_view line = recordLines.Write(report, driver.GetWorld());
-        if (line.size() > maxRecordBytes - record->Written()) {
+        const std::size_t held = recordLines.Held().size();
+        const std::string_view line = recordLines.Append(report, driver.GetWorld());
+        if (line.size() > maxRecordBytes - record->Written() - held) {
             outcome.recordFull = true;
+            handOver(held);
             break;
         }
         // A record that cannot be written ends the battle: its rest would be lost.
-        if (!record->Write(line))
+        if (recordLines.Held().size() >= OutputFile::kBlock && !handOver(recordLines.Held().size()))
             break;
     }
+    if (record != nullptr && !recordLines.Held().empty())
+        handOver(recordLines.Held().size());
 
     World& world = driver.GetWorld();
     world.roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {

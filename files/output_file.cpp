@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kBlock = 64 * 1024;
-
 std::string Reason(int error) { return std::strerror(error); }
 
 // A link is followed to the file it leads to, so that the rename replaces
@@ -103,9 +101,16 @@ void OutputFile::Fail(int error)
 
 bool OutputFile::Flush()
 {
+    WriteOut(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return error_ == 0;
+}
+
+void OutputFile::WriteOut(const char* bytes, std::size_t size)
+{
     std::size_t done = 0;
-    while (error_ == 0 && done < buffer_.size()) {
-        const ssize_t wrote = ::write(descriptor_, buffer_.data() + done, buffer_.size() - done);
+    while (error_ == 0 && done < size) {
+        const ssize_t wrote = ::write(descriptor_, bytes + done, size - done);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0) {
@@ -114,8 +119,6 @@ bool OutputFile::Flush()
         }
         done += static_cast<std::size_t>(wrote);
     }
-    buffer_.clear();
-    return error_ == 0;
 }
 
 bool OutputFile::Write(std::string_view bytes)
@@ -125,6 +128,12 @@ bool OutputFile::Write(std::string_view bytes)
         return false;
     }
     written_ += bytes.size();
+    // A whole block or more with nothing buffered goes out from where it
+    // lies: copying it first would only cost time.
+    if (buffer_.empty() && bytes.size() >= kBlock) {
+        WriteOut(bytes.data(), bytes.size());
+        return error_ == 0;
+    }
     while (error_ == 0 && !bytes.empty()) {
         const std::size_t room = kBlock - buffer_.size();
         const std::size_t take = bytes.size() < room ? bytes.size() : room;

@@ -38,6 +38,9 @@ public:
         std::string reason;
     };
 
+    // The size of the blocks written out.
+    static constexpr std::size_t kBlock = 64 * 1024;
+
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -47,7 +50,8 @@ public:
     // With sync, Commit also forces the bytes to the disk before the rename.
     std::optional<Problem> Open(const std::string& path, std::span<const std::string> inputs = {}, bool sync = false);
 
-    // Buffers the bytes and writes them out in blocks. False once a write has
+    // Buffers the bytes and writes them out in blocks (a block or more handed
+    // over with nothing buffered is written at once). False once a write has
     // failed; the reason is kept for Commit.
     bool Write(std::string_view bytes);
     bool Write(std::span<const std::uint8_t> bytes);
@@ -65,6 +69,8 @@ public:
 
 private:
     bool Flush();
+    // Writes size bytes at bytes to the file unless a write failed before.
+    void WriteOut(const char* bytes, std::size_t size);
     void Fail(int error);
 
     int descriptor_ = -1;

@@ -391,9 +391,17 @@ void AppendRecordLine(std::string& out, const EventReport& report, const World& 
 
 std::string_view RecordLineWriter::Write(const EventReport& report, const World& world)
 {
-    LineWriter writer(buffer_, 0);
+    used_ = 0;
+    return Append(report, world);
+}
+
+std::string_view RecordLineWriter::Append(const EventReport& report, const World& world)
+{
+    const std::size_t start = used_;
+    LineWriter writer(buffer_, start);
     WriteRecordLine(writer, report, world, robots_);
-    return std::string_view(buffer_.data(), writer.Used());
+    used_ = writer.Used();
+    return std::string_view(buffer_.data() + start, used_ - start);
 }
 
 }  // namespace wyrmeld

@@ -59,8 +59,21 @@ public:
     // The line of this event, its newline included; valid until the next Write.
     std::string_view Write(const EventReport& report, const World& world);
 
+    // The same line, written after the lines held from earlier Appends, so
+    // that a file can take many at once from where they were made; valid
+    // until the next Write or Append.
+    std::string_view Append(const EventReport& report, const World& world);
+    // The lines held since the last Write or Clear, one after another.
+    std::string_view Held() const { return std::string_view(buffer_.data(), used_); }
+    void Clear() { used_ = 0; }
+    // Makes room for bytes of held lines at once, so that holding them does
+    // not move the text each time the room grows.
+    void Reserve(std::size_t bytes) { buffer_.reserve(bytes); }
+
 private:
     std::string buffer_;
+    // The length of the text in buffer_, whose size is the room made so far.
+    std::size_t used_ = 0;
     // The last texts written for each robot number from 1 to 4.
     std::array<KeptRobotTexts, 4> robots_{};
 };

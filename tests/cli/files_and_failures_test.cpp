@@ -461,6 +461,44 @@ TEST_F(FilesAndFailures, BattleRecordsAreWholeOrReported)
     ExpectNoTemporaryFiles(Path("small"));
 }
 
+// A record stopped by its limit holds exactly the whole lines of the full
+// record that fit: the lines are handed to the file in blocks of 64 KiB, so
+// the limits fall before, inside and after the first block, on a line's end
+// (that line is kept) and one byte short of it (that line is not).
+TEST_F(FilesAndFailures, LimitedRecordsAreTheFullRecordsFirstLines)
+{
+    const ToolRun whole = RunShell("$W battle --quiet --record whole.jsonl chaser.kvo turret.kvo");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string full = ReadText(Path("whole.jsonl"));
+    // The ends of the lines: the limits below need the record to run past a
+    // block and a half.
+    std::vector<std::size_t> ends;
+    for (std::size_t at = full.find('\n'); at != std::string::npos; at = full.find('\n', at + 1))
+        ends.push_back(at + 1);
+    ASSERT_GT(full.size(), 100000u);
+    const auto firstEndPast = [&](std::size_t bytes) {
+        for (const std::size_t end : ends) {
+            if (end > bytes)
+                return end;
+        }
+        return full.size();
+    };
+    const std::size_t pastBlock = firstEndPast(65536);
+    const std::size_t limits[] = {1000, 65535, 65536, 65537, pastBlock - 1, pastBlock, pastBlock + 1, 100000};
+    for (const std::size_t limit : limits) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        const ToolRun limited = RunShell("$W battle --quiet --record limited.jsonl --max-record-bytes " +
+                                         std::to_string(limit) + " chaser.kvo turret.kvo");
+        EXPECT_EQ(limited.status, 1) << limited.err;
+        std::size_t kept = 0;
+        for (const std::size_t end : ends) {
+            if (end <= limit)
+                kept = end;
+        }
+        EXPECT_EQ(ReadText(Path("limited.jsonl")), full.substr(0, kept));
+    }
+}
+
 // Names and source text reach a terminal with their control characters
 // escaped, and JSON output is valid UTF-8 whatever bytes a file name holds.
 TEST_F(FilesAndFailures, OutputTextIsSafeToShow)
