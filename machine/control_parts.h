@@ -114,6 +114,9 @@ public:
     std::int32_t ReserveVariable(std::int32_t number) { return variables_.Reserve(number); }
     // The same as SetVariable of the entry's number, without looking it up.
     void SetVariableAt(std::int32_t entry, double value) { variables_.SetAt(entry, value); }
+    // SetVariableAt of an entry whose variable has been written before, for a
+    // caller that knows it: the value alone changes.
+    void SetWrittenVariableAt(std::int32_t entry, double value) { variables_.SetWrittenAt(entry, value); }
 
     void ClearShellEntries();
     void AddShellEntry(std::string_view text);

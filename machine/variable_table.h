@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -62,6 +63,13 @@ public:
         entry.value = value;
         if (!entry.written) [[unlikely]]
             Create(index);
+    }
+    // SetAt of an entry whose variable has been written before: only the
+    // value changes, which is all SetAt would do.
+    void SetWrittenAt(std::int32_t index, double value)
+    {
+        assert(entries_[static_cast<std::size_t>(index)].written);
+        entries_[static_cast<std::size_t>(index)].value = value;
     }
 
     std::size_t Size() const { return order_.size(); }

@@ -28,7 +28,9 @@ Tank::Tank(const Tank& other)
       cannon_(other.cannon_),
       dash_(other.dash_),
       robotDetailEntries_(other.robotDetailEntries_),
-      shellDetailEntries_(other.shellDetailEntries_)
+      shellDetailEntries_(other.shellDetailEntries_),
+      foundRobotAnswered_(other.foundRobotAnswered_),
+      foundShellAnswered_(other.foundShellAnswered_)
 {
     control_.CopyFrom(other.control_);
 }

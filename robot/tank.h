@@ -83,6 +83,13 @@ public:
             ReserveShellDetails();
         return shellDetailEntries_;
     }
+    // Whether the details of a found robot (or shell) have been answered
+    // once: every variable of the group but the count then exists, since
+    // variables are never removed, and a later answer changes only values.
+    bool FoundRobotAnswered() const { return foundRobotAnswered_; }
+    void NoteFoundRobotAnswered() { foundRobotAnswered_ = true; }
+    bool FoundShellAnswered() const { return foundShellAnswered_; }
+    void NoteFoundShellAnswered() { foundShellAnswered_ = true; }
 
 private:
     // Only Clone copies a robot: a copy by accident would fork its machine.
@@ -102,6 +109,8 @@ private:
     // -1 until reserved.
     RobotDetailEntries robotDetailEntries_;
     ShellDetailEntries shellDetailEntries_;
+    bool foundRobotAnswered_ = false;
+    bool foundShellAnswered_ = false;
 };
 
 }  // namespace wyrmeld

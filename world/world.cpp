@@ -510,17 +510,29 @@ double World::AnswerShellDetails(Tank& robot, const ProgramRequest& request)
     }
     const Shell& shell = **shells.inFlight.Data();
     const Tank::ShellDetailEntries& entries = robot.ShellDetails();
-    const auto answer = [&](std::int32_t number, double value) {
-        control.SetVariableAt(entries[static_cast<std::size_t>(number - var::kShellX)], value);
+    // Writes the answer by store(entry, value) in the order a first answer
+    // creates the variables, the result last.
+    const auto answerBy = [&](auto store) {
+        const auto answer = [&](std::int32_t number, double value) {
+            store(entries[static_cast<std::size_t>(number - var::kShellX)], value);
+        };
+        answer(var::kShellX, shell.X());
+        answer(var::kShellY, shell.Y());
+        answer(var::kShellHeading, shell.Heading());
+        answer(var::kShellSpeed, shell.Speed());
+        answer(var::kShellPower, shell.Power());
+        answer(var::kShellDistance, Distance(robot.X(), robot.Y(), shell.X(), shell.Y()));
+        answer(var::kShellBearing, Bearing(robot.X(), robot.Y(), shell.X(), shell.Y()));
+        store(result, 0.0);
     };
-    answer(var::kShellX, shell.X());
-    answer(var::kShellY, shell.Y());
-    answer(var::kShellHeading, shell.Heading());
-    answer(var::kShellSpeed, shell.Speed());
-    answer(var::kShellPower, shell.Power());
-    answer(var::kShellDistance, Distance(robot.X(), robot.Y(), shell.X(), shell.Y()));
-    answer(var::kShellBearing, Bearing(robot.X(), robot.Y(), shell.X(), shell.Y()));
-    control.SetVariableAt(result, 0.0);
+    // Once answered, every variable of the answer exists (none is ever
+    // removed), and writing one changes only its value.
+    if (robot.FoundShellAnswered()) {
+        answerBy([&](std::int32_t entry, double value) { control.SetWrittenVariableAt(entry, value); });
+        return 0.0;
+    }
+    answerBy([&](std::int32_t entry, double value) { control.SetVariableAt(entry, value); });
+    robot.NoteFoundShellAnswered();
     return 0.0;
 }
 
@@ -529,23 +541,36 @@ double World::AnswerRobotDetails(Tank& robot, std::string_view name)
 {
     ControlParts& control = robot.Control();
     const Tank::RobotDetailEntries& entries = robot.RobotDetails();
-    const auto answer = [&](std::int32_t number, double value) {
-        control.SetVariableAt(entries[static_cast<std::size_t>(number - var::kDetailResult)], value);
+    const auto entry = [&](std::int32_t number) {
+        return entries[static_cast<std::size_t>(number - var::kDetailResult)];
     };
     const Tank* other = FindRobotNamed(name);
     if (other == nullptr) {
-        answer(var::kDetailResult, -1.0);
+        control.SetVariableAt(entry(var::kDetailResult), -1.0);
         return -1.0;
     }
-    answer(var::kRobotX, other->X());
-    answer(var::kRobotY, other->Y());
-    answer(var::kRobotHeading, other->Direction());
-    answer(var::kRobotSpeed, other->Speed());
-    answer(var::kRobotNumber, other->Number());
-    answer(var::kRobotDamage, other->Damage());
-    answer(var::kRobotDistance, Distance(robot.X(), robot.Y(), other->X(), other->Y()));
-    answer(var::kRobotBearing, RobotBearing(robot, *other));
-    answer(var::kDetailResult, 1.0);
+    // Writes the answer by store(entry, value) in the order a first answer
+    // creates the variables, the result last.
+    const auto answerBy = [&](auto store) {
+        const auto answer = [&](std::int32_t number, double value) { store(entry(number), value); };
+        answer(var::kRobotX, other->X());
+        answer(var::kRobotY, other->Y());
+        answer(var::kRobotHeading, other->Direction());
+        answer(var::kRobotSpeed, other->Speed());
+        answer(var::kRobotNumber, other->Number());
+        answer(var::kRobotDamage, other->Damage());
+        answer(var::kRobotDistance, Distance(robot.X(), robot.Y(), other->X(), other->Y()));
+        answer(var::kRobotBearing, RobotBearing(robot, *other));
+        answer(var::kDetailResult, 1.0);
+    };
+    // Once answered, every variable of the answer exists (none is ever
+    // removed), and writing one changes only its value.
+    if (robot.FoundRobotAnswered()) {
+        answerBy([&](std::int32_t at, double value) { control.SetWrittenVariableAt(at, value); });
+        return 1.0;
+    }
+    answerBy([&](std::int32_t at, double value) { control.SetVariableAt(at, value); });
+    robot.NoteFoundRobotAnswered();
     return 1.0;
 }
 

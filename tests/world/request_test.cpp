@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/instructions.h"
@@ -600,6 +601,65 @@ TEST(RequestTest, AnswersCreateOnlyTheVariablesTheyWrite)
             FireShell(arena.world, 300.0, 100.0, 180, 4, 50);
         StepPrograms(arena.world, c.steps);
         EXPECT_EQ(CreatedVariables(*arena.asker), c.created);
+    }
+}
+
+// After its first answer a detail request writes its variables by a quicker
+// path; every later answer must still write each of them anew.
+TEST(RequestTest, EveryDetailAnswerWritesEveryFigureAgain)
+{
+    struct Case {
+        double x;
+        double y;
+        std::int32_t heading;
+        std::int32_t damage;
+        std::int32_t drive;
+        std::int32_t shellHeading;
+        std::int32_t shellPower;
+    };
+    const Case cases[] = {
+        {100.0, 50.0, 30, 42, 0, 180, 50},
+        {140.0, 20.0, 200, 7, 100, 90, 30},
+        {300.5, 410.25, 359, 99, 40, -45, 1},
+        {100.0, 50.0, 30, 42, 0, 180, 50},
+    };
+    ProgramBuilder program;
+    program.Label("top").Load(0.0).Request(53).RobotScanFirst().RobotScanItem("shells").Label("shells");
+    program.Load(0.0).Request(52).ShellScanFirst().ShellScanItem("top").Jump("top");
+    Arena arena(program);
+    arena.world.roster.Find("4");
+    arena.world.roster.RemoveCurrent();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        arena.third->Dash().SetDirection(c.heading);
+        arena.third->Dash().SetPower(c.drive);
+        Place(*arena.third, c.x, c.y);
+        arena.third->SetDamage(c.damage);
+        arena.world.shells.RemoveAllInFlight();
+        FireShell(arena.world, c.x + 30.0, c.y - 20.0, c.shellHeading, 3, c.shellPower);
+        StepPrograms(arena.world, 9);
+        const Tank& third = *arena.third;
+        const Shell& shell = **arena.world.shells.inFlight.Data();
+        const std::vector<std::pair<std::int32_t, double>> expected = {
+            {var::kRobotX, third.X()},
+            {var::kRobotY, third.Y()},
+            {var::kRobotHeading, third.Direction()},
+            {var::kRobotSpeed, third.Speed()},
+            {var::kRobotNumber, 3.0},
+            {var::kRobotDamage, third.Damage()},
+            {var::kRobotDistance, Distance(100.0, 100.0, third.X(), third.Y())},
+            {var::kRobotBearing, Bearing(100.0, 100.0, third.X(), third.Y())},
+            {var::kShellX, shell.X()},
+            {var::kShellY, shell.Y()},
+            {var::kShellHeading, c.shellHeading},
+            {var::kShellSpeed, shell.Speed()},
+            {var::kShellPower, c.shellPower},
+            {var::kShellDistance, Distance(100.0, 100.0, shell.X(), shell.Y())},
+            {var::kShellBearing, Bearing(100.0, 100.0, shell.X(), shell.Y())},
+            {var::kDetailResult, 0.0},  // the shell's answer came last
+        };
+        for (const auto& [number, value] : expected)
+            EXPECT_EQ(arena.Variable(number), value) << number;
     }
 }
 
