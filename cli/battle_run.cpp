@@ -1,8 +1,10 @@
 #include "cli/battle_run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <system_error>
@@ -26,8 +28,13 @@ bool IsReadableFile(const std::string& path)
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return false;
-    std::ifstream file(path, std::ios::binary);
-    return static_cast<bool>(file);
+    // Opened as a descriptor rather than a stream: a stream would set up
+    // the locales, which nothing else in a battle needs.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
+    return true;
 }
 
 // A program slot must name a readable file that fits the 32-bit program
