@@ -30,6 +30,17 @@ using test_support::DiagnosticLines;
 using test_support::Lines;
 using test_support::TestCompiler;
 
+// Two plain passes over source on byHand, the two-pass call on together:
+// the same status, bytes, line spans and diagnostics.
+void ExpectTwoPassesAlike(Compiler& byHand, Compiler& together, const std::string& source)
+{
+    byHand.CompileText(source);
+    EXPECT_EQ(together.CompileTextTwice(source), byHand.CompileText(source));
+    EXPECT_EQ(together.Output(), byHand.Output());
+    EXPECT_EQ(together.LineSpans(), byHand.LineSpans());
+    EXPECT_EQ(Lines(together), Lines(byHand));
+}
+
 std::string RandomText(std::mt19937& random, std::string_view alphabet, std::size_t longest)
 {
     std::string text(std::uniform_int_distribution<std::size_t>(0, longest)(random), ' ');
@@ -185,13 +196,8 @@ TEST(Passes, TheCountingFirstPassLeavesWhatTwoPlainPassesLeave)
         const std::string source = RandomSource(random, round % 10 == 0 ? 5000 : 40);
         SCOPED_TRACE(source.substr(0, 200));
         Compiler byHand = TestCompiler();
-        byHand.CompileText(source);
-        const int status = byHand.CompileText(source);
         Compiler together = TestCompiler();
-        EXPECT_EQ(together.CompileTextTwice(source), status);
-        EXPECT_EQ(together.Output(), byHand.Output());
-        EXPECT_EQ(together.LineSpans(), byHand.LineSpans());
-        EXPECT_EQ(Lines(together), Lines(byHand));
+        ExpectTwoPassesAlike(byHand, together, source);
         // A shorter source on the same compilers, after passes that held
         // more bytes (the tables carry over alike).
         byHand.CompileText("FIRE 1\n");
@@ -280,13 +286,8 @@ TEST(Passes, TheSecondPassTakesEveryLineStartAsItWouldReadIt)
         Compiler freshByHand = TestCompiler();
         Compiler freshTogether = TestCompiler();
         const std::pair<Compiler*, Compiler*> pairs[] = {{&freshByHand, &freshTogether}, {&longByHand, &longTogether}};
-        for (const auto& [byHand, together] : pairs) {
-            byHand->CompileText(source);
-            EXPECT_EQ(together->CompileTextTwice(source), byHand->CompileText(source));
-            EXPECT_EQ(together->Output(), byHand->Output());
-            EXPECT_EQ(together->LineSpans(), byHand->LineSpans());
-            EXPECT_EQ(Lines(*together), Lines(*byHand));
-        }
+        for (const auto& [byHand, together] : pairs)
+            ExpectTwoPassesAlike(*byHand, *together, source);
         // A plain pass after the two reads its lines itself.
         EXPECT_EQ(freshTogether.CompileText(source), freshByHand.CompileText(source));
         EXPECT_EQ(freshTogether.Output(), freshByHand.Output());
@@ -307,13 +308,8 @@ TEST(Passes, ASourceTooLargeToRememberCompilesAsTwoPlainPasses)
     }
 
     Compiler byHand = TestCompiler();
-    byHand.CompileText(source);
-    const int status = byHand.CompileText(source);
     Compiler together = TestCompiler();
-    EXPECT_EQ(together.CompileTextTwice(source), status);
-    EXPECT_EQ(together.Output(), byHand.Output());
-    EXPECT_EQ(together.LineSpans(), byHand.LineSpans());
-    EXPECT_EQ(Lines(together), Lines(byHand));
+    ExpectTwoPassesAlike(byHand, together, source);
 }
 
 struct Named {
