@@ -523,17 +523,30 @@ ControlParts::Decoded ControlParts::Decode(std::int32_t offset)
 // the same bytes, which Decode read as StepInside reads them, and each
 // entry's step is the counter's last item size after it, so the machine
 // after a decoded step is the machine after a plain one. The other steps
-// (offsets without an entry, instructions that run past the readable end)
-// are taken one at a time by the plain or the checked path, with the
+// (offsets without an entry, instructions that run past the readable end,
+// entries not decoded yet, stores that create their variable) are taken
+// by RunSlowly one at a time, by the plain or the checked path, with the
 // machine's own fields up to date; the run then goes on decoded.
 //
 // Each action ends by going straight to the code of the next entry's action
 // through a table of label addresses (a compiler extension that GCC and
 // Clang share), so a step costs one indirect jump and no bounds test: the
 // actions are only ever written by Decode and the table's constructor.
+// The decoded steps make no call, so the function that takes them keeps
+// everything in registers that need no saving, and a run that raises its
+// request soon costs little more than its steps.
+int ControlParts::Run(int budget, ProgramRequest& request)
+{
+    request = ProgramRequest{};
+    if (budget <= 0)
+        return 0;
+    return RunDecoded<false>(budget, budget, request);
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-int ControlParts::Run(int budget, ProgramRequest& request)
+template <bool kNested>
+int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
 {
     static const void* const kActionCode[] = {
         &&undecoded,
@@ -574,9 +587,6 @@ int ControlParts::Run(int budget, ProgramRequest& request)
     };
     static_assert(std::size(kOperatorCode) ==
                   static_cast<std::size_t>(Operator::Or) - static_cast<std::size_t>(Operator::Add) + 1);
-    request = ProgramRequest{};
-    if (budget <= 0)
-        return 0;
     Decoded* const table = decoded_.data();
     // An entry by its position, the byte offset that Decode gave: one load
     // and an add take a step to the entry after it.
@@ -586,7 +596,6 @@ int ControlParts::Run(int budget, ProgramRequest& request)
     const auto offsetAt = [](std::int32_t position) {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(position) / (sizeof(Decoded) / 4));
     };
-    int remaining = budget;
     double accumulator = 0.0;
     // ApplyConstant's and ApplyVariable's operand, for their operator's code.
     double right = 0.0;
@@ -594,14 +603,12 @@ int ControlParts::Run(int budget, ProgramRequest& request)
     {
         accumulator = ApplyOperation(static_cast<std::int32_t>(op), accumulator, right);
     };
+    const std::uint32_t index = std::rotr(static_cast<std::uint32_t>(counter_.value), 2);
     Decoded* decoded = nullptr;
-    std::uint32_t index = 0;
-enter:
-    index = std::rotr(static_cast<std::uint32_t>(counter_.value), 2);
     if (index >= decoded_.size())
-        goto outside;
+        goto slowly;
     accumulator = accumulator_;
-    decoded = &table[index];
+    decoded = table + index;
 // The entry's action, then (as the step's last words) on to the entry next
 // or, for a jump taken, to the entry word[0].
 #define WYRMELD_DISPATCH() goto* kActionCode[static_cast<std::uint8_t>(decoded->action)]
@@ -620,14 +627,12 @@ enter:
         WYRMELD_DISPATCH();                                                                                            \
     } while (false)
     WYRMELD_DISPATCH();
+// The other paths take this step, from the machine's own fields.
 undecoded:
-    *decoded = Decode(static_cast<std::int32_t>(decoded - table) * 4);
-    WYRMELD_DISPATCH();
 checked:
     accumulator_ = accumulator;
     counter_.value = static_cast<std::int32_t>(decoded - table) * 4;
-    StepChecked(request);
-    goto stepped;
+    goto slowly;
 gotoNext:
     WYRMELD_NEXT();
 jumpIfZero:
@@ -664,7 +669,9 @@ robotScanFirst:
     robotEntries_.First();
     WYRMELD_NEXT();
 store:
-    variables_.SetAt(decoded->word[0], accumulator);
+    if (!variables_.WrittenAt(decoded->word[0])) [[unlikely]]
+        goto checked;
+    variables_.SetWrittenAt(decoded->word[0], accumulator);
     WYRMELD_NEXT();
 loadConstant:
     accumulator = decoded->constant;
@@ -789,17 +796,39 @@ lastTaken:
     counter_.value = offsetAt(decoded->word[0]);
     accumulator_ = accumulator;
     return budget - remaining;
-outside:
-    StepUndecoded(request);
-stepped:
-    if (--remaining == 0 || request.code != 0)
-        return budget - remaining;
-    // A call frame of code 0 hands over its argument without a request;
-    // the next step starts from a reset request again.
-    request.argument = 0.0;
-    goto enter;
+slowly:
+    if constexpr (kNested)
+        return ~remaining;
+    else
+        return RunSlowly(budget, remaining, request);
 }
 #pragma GCC diagnostic pop
+
+int ControlParts::RunSlowly(int budget, int remaining, ProgramRequest& request)
+{
+    while (true) {
+        const std::uint32_t index = std::rotr(static_cast<std::uint32_t>(counter_.value), 2);
+        if (index >= decoded_.size()) {
+            StepUndecoded(request);
+        } else if (Decoded& entry = decoded_[index]; entry.action == Action::Undecoded) {
+            entry = Decode(counter_.value);
+            continue;
+        } else if (RunsDecoded(entry)) {
+            const int result = RunDecoded<true>(budget, remaining, request);
+            if (result >= 0)
+                return result;
+            remaining = ~result;
+            continue;
+        } else {
+            StepChecked(request);
+        }
+        if (--remaining == 0 || request.code != 0)
+            return budget - remaining;
+        // A call frame of code 0 hands over its argument without a request;
+        // the next step starts from a reset request again.
+        request.argument = 0.0;
+    }
+}
 
 // Every operand read checked: the step near or past the end of the image.
 void ControlParts::StepChecked(ProgramRequest& request)

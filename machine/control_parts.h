@@ -197,6 +197,23 @@ private:
 
     Decoded DecodeOffsets(std::int32_t offset);
     [[gnu::noinline]] Decoded Decode(std::int32_t offset);
+    // The decoded steps of Run from the counter on, with the request reset
+    // and remaining steps of budget left. It calls nothing: at a step that
+    // it leaves to the other paths it hands the run over to RunSlowly
+    // (kNested false) or, for RunSlowly itself (kNested true), returns
+    // ~remaining with the machine's fields up to date.
+    template <bool kNested>
+    int RunDecoded(int budget, int remaining, ProgramRequest& request);
+    // The rest of a run whose next step is not a decoded one.
+    [[gnu::noinline]] int RunSlowly(int budget, int remaining, ProgramRequest& request);
+    // Whether the decoded path takes the step of an entry: a store that
+    // would create its variable is left to the checked path, so that the
+    // decoded path makes no call.
+    bool RunsDecoded(const Decoded& entry) const
+    {
+        return entry.action != Action::Undecoded && entry.action != Action::Checked &&
+               (entry.action != Action::Store || variables_.WrittenAt(entry.word[0]));
+    }
     // The step of an offset without a decoded entry, with the request reset.
     [[gnu::noinline]] void StepUndecoded(ProgramRequest& request);
     bool StepInside(ProgramRequest& request);

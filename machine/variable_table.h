@@ -64,6 +64,8 @@ public:
         if (!entry.written) [[unlikely]]
             Create(index);
     }
+    // Whether the entry's variable has been written.
+    bool WrittenAt(std::int32_t index) const { return entries_[static_cast<std::size_t>(index)].written; }
     // SetAt of an entry whose variable has been written before: only the
     // value changes, which is all SetAt would do.
     void SetWrittenAt(std::int32_t index, double value)
