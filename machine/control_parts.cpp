@@ -605,7 +605,7 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
     };
     const std::uint32_t index = std::rotr(static_cast<std::uint32_t>(counter_.value), 2);
     Decoded* decoded = nullptr;
-    if (index >= decoded_.size())
+    if (index >= decodedEntries_)
         goto slowly;
     accumulator = accumulator_;
     decoded = table + index;
@@ -1027,6 +1027,7 @@ int ControlParts::TakeImage(std::vector<std::uint8_t>& image)
             decoded_.clear();
         }
     }
+    decodedEntries_ = static_cast<std::uint32_t>(decoded_.size());
     if (counter_.upper >= 0 && counter_.lower <= 0)
         counter_.value = 0;
     return 1;
@@ -1048,6 +1049,7 @@ void ControlParts::CopyFrom(const ControlParts& other)
     // The decoded entries name variables by entry index, which the copied
     // table shares.
     decoded_ = other.decoded_;
+    decodedEntries_ = other.decodedEntries_;
     accumulator_ = other.accumulator_;
 }
 

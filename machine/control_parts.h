@@ -246,6 +246,8 @@ private:
     // multiple of 4 and at which StepInside can read an opcode; empty for an
     // image larger than kLargestDecodedImage.
     std::vector<Decoded> decoded_;
+    // decoded_.size(), for a run's first test without a division.
+    std::uint32_t decodedEntries_ = 0;
     double accumulator_ = 0.0;
 };
 

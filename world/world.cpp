@@ -248,11 +248,6 @@ void World::StepPrograms()
 // the cursor ends on the last robot, as after StepPrograms.
 void World::StepProgramRounds(int rounds)
 {
-    struct Runner {
-        Tank* robot = nullptr;
-        CursorList<std::unique_ptr<Tank>>::Position position = nullptr;
-        ProgramRequest request;
-    };
     // A battle seats four robots; a larger roster (a test can make one)
     // steps by single rounds.
     constexpr std::size_t kMostRunners = 4;
@@ -263,6 +258,14 @@ void World::StepProgramRounds(int rounds)
     }
     if (rounds <= 0 || roster.First() != 1)
         return;
+    // 64 bytes, so that a runner is found from its place by a shift.
+    struct Runner {
+        ProgramRequest request;
+        ControlParts* control;
+        Tank* robot;
+        CursorList<std::unique_ptr<Tank>>::Position position;
+    };
+    static_assert(sizeof(Runner) == 64);
     std::array<Runner, kMostRunners> runners;
     // The order of the answers: a runner's key is the round of its waiting
     // request times kMostRunners plus its place in the roster, so that the
@@ -272,17 +275,19 @@ void World::StepProgramRounds(int rounds)
     // looks at all of them.
     std::array<std::uint64_t, kMostRunners> keys;
     keys.fill(kDone);
-    std::size_t count = 0;
-    // Runs the robot's machine through the rounds after `after`, up to its next request.
+    // Runs the runner's machine through the rounds after `after`, up to its
+    // next request; no rounds are left after the last, and then the runner is done.
     const auto runAfter = [&](std::size_t index, int after) {
         Runner& runner = runners[index];
-        const int taken = runner.robot->Control().Run(rounds - after, runner.request);
+        const int taken = runner.control->Run(rounds - after, runner.request);
         keys[index] =
             runner.request.code != 0 ? static_cast<std::uint64_t>(after + taken) * kMostRunners + index : kDone;
     };
+    std::size_t count = 0;
     do {
         Runner& runner = runners[count];
         runner.robot = roster.Data()->get();
+        runner.control = &runner.robot->Control();
         runner.position = roster.CurrentPosition();
         runAfter(count++, 0);
     } while (roster.Next() == 1);
