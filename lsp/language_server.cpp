@@ -1,6 +1,7 @@
 #include "lsp/language_server.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <limits>
 #include <set>
@@ -22,10 +23,11 @@ constexpr int kCompletionReference = 18;
 constexpr int kSymbolFunction = 12;
 constexpr int kFullSync = 1;
 
-// The semantic token legend; the indices below follow it.
-const std::vector<std::string> kTokenTypes = {"comment", "keyword",  "function", "variable",
-                                              "number",  "operator", "namespace"};
-const std::vector<std::string> kTokenModifiers = {"declaration", "defaultLibrary"};
+// The semantic token legend; the indices below follow it. Constant text, so
+// that a program that never serves an editor builds nothing for it at start.
+constexpr std::array<std::string_view, 7> kTokenTypes = {"comment", "keyword",  "function", "variable",
+                                                         "number",  "operator", "namespace"};
+constexpr std::array<std::string_view, 2> kTokenModifiers = {"declaration", "defaultLibrary"};
 enum TokenType { kComment, kKeyword, kFunction, kVariable, kNumber, kOperator, kLabel };
 constexpr int kDeclaration = 1;
 constexpr int kDefaultLibrary = 2;
