@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -176,28 +178,57 @@ private:
     bool quiet_;
 };
 
+void AppendInteger(std::string& out, long long value)
+{
+    std::array<char, 24> digits;
+    const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    out.append(digits.data(), written.ptr);
+}
+
+// The result is put together here and written at once: seven formatted
+// prints cost a battle process more than its last two ticks.
 void PrintText(const BattleOutcome& outcome)
 {
-    if (outcome.winner != 0)
-        std::printf("winner: robot %d\n", outcome.winner);
-    else
-        std::printf("winner: none\n");
-    if (outcome.decided)
-        std::printf("decided: at tick %lld\n", static_cast<long long>(outcome.decidedAt));
-    else
-        std::printf("decided: no, stopped at the tick limit of %lld\n", static_cast<long long>(outcome.maxTicks));
-    std::printf("ticks: %lld\n", static_cast<long long>(outcome.ticks));
-    for (const RobotOutcome& robot : outcome.robots) {
-        std::string fate = "survived";
-        if (robot.destroyedAt)
-            fate = "destroyed at tick " + std::to_string(*robot.destroyedAt);
-        // Shells fly on after the decision and may still destroy the winner.
-        if (robot.destroyedAt && outcome.decided && *robot.destroyedAt >= outcome.decidedAt)
-            fate += ", after the decision";
-        std::printf("robot %d: %s, %s, damage %d, battery %d\n", static_cast<int>(robot.number),
-                    Shown(robot.file).c_str(), fate.c_str(), static_cast<int>(robot.damage),
-                    static_cast<int>(robot.battery));
+    std::string out;
+    out.reserve(128 + 96 * outcome.robots.size());
+    if (outcome.winner != 0) {
+        out += "winner: robot ";
+        AppendInteger(out, outcome.winner);
+        out += '\n';
+    } else {
+        out += "winner: none\n";
     }
+    if (outcome.decided) {
+        out += "decided: at tick ";
+        AppendInteger(out, outcome.decidedAt);
+    } else {
+        out += "decided: no, stopped at the tick limit of ";
+        AppendInteger(out, outcome.maxTicks);
+    }
+    out += "\nticks: ";
+    AppendInteger(out, outcome.ticks);
+    out += '\n';
+    for (const RobotOutcome& robot : outcome.robots) {
+        out += "robot ";
+        AppendInteger(out, robot.number);
+        out += ": ";
+        out += Shown(robot.file);
+        if (robot.destroyedAt) {
+            out += ", destroyed at tick ";
+            AppendInteger(out, *robot.destroyedAt);
+            // Shells fly on after the decision and may still destroy the winner.
+            if (outcome.decided && *robot.destroyedAt >= outcome.decidedAt)
+                out += ", after the decision";
+        } else {
+            out += ", survived";
+        }
+        out += ", damage ";
+        AppendInteger(out, robot.damage);
+        out += ", battery ";
+        AppendInteger(out, robot.battery);
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
 void PrintJson(const BattleOutcome& outcome)
