@@ -60,6 +60,30 @@ constexpr std::array<Key, 29> kKeys{{
     {"Cannon:BufferSize", [](ConfiguredParts& p, double v) { p.cannon.Buffer().SetBufferSize(ToInt32(v)); }},
 }};
 
+// Finds a key's entry. A file lists its keys in the table's order, as the
+// shipped one does, so each search starts after the entry found last and
+// mostly matches at once; the keys are distinct, so where a search starts
+// never changes what it finds.
+class KeyFinder {
+public:
+    const Key* Find(std::string_view name)
+    {
+        std::size_t index = next_;
+        for (std::size_t tried = 0; tried < kKeys.size(); ++tried) {
+            const Key& entry = kKeys[index];
+            index = index + 1 == kKeys.size() ? 0 : index + 1;
+            if (entry.name == name) {
+                next_ = index;
+                return &entry;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    std::size_t next_ = 0;
+};
+
 std::size_t SkipSpace(std::string_view text, std::size_t position)
 {
     while (position < text.size() && IsSpace(text[position]))
@@ -77,15 +101,17 @@ struct LineReading {
     std::optional<double> value;
 };
 
-std::optional<LineReading> ReadLine(std::string_view line)
+std::optional<LineReading> ReadLine(std::string_view line, KeyFinder& keys)
 {
+    // A comment is known by its first two characters, which a NUL byte
+    // after them cannot change.
+    if (line.size() >= 2 && line[0] == '/' && line[1] == '/')
+        return std::nullopt;
     // The reader sees a line as a C string: it ends at a NUL byte.
     const std::size_t end = line.find('\0');
     if (end != std::string_view::npos)
         line = line.substr(0, end);
     if (line.size() < 2)
-        return std::nullopt;
-    if (line[0] == '/' && line[1] == '/')
         return std::nullopt;
 
     const std::size_t keyStart = SkipSpace(line, 0);
@@ -100,12 +126,7 @@ std::optional<LineReading> ReadLine(std::string_view line)
     reading.value = ReadDecimalPrefix(line.substr(SkipSpace(line, keyEnd)));
     if (reading.key.size() > kConfigurationKeyLength)
         return reading;
-    for (const Key& entry : kKeys) {
-        if (entry.name == reading.key) {
-            reading.entry = &entry;
-            break;
-        }
-    }
+    reading.entry = keys.Find(reading.key);
     return reading;
 }
 
@@ -138,9 +159,9 @@ const std::vector<StoredReading>& ReadingsOf(std::string_view text);
 
 // Applies one line to the parts. Every value that reads becomes the previous
 // value, whatever its key; a line without one takes the previous value.
-void ApplyLine(std::string_view line, ConfiguredParts& parts, double& previous)
+void ApplyLine(std::string_view line, KeyFinder& keys, ConfiguredParts& parts, double& previous)
 {
-    const std::optional<LineReading> reading = ReadLine(line);
+    const std::optional<LineReading> reading = ReadLine(line, keys);
     if (!reading)
         return;
     double value = previous;
@@ -240,7 +261,9 @@ bool SplitFile(const std::string& path, LineSplitter<Sink>& splitter)
 // Applies every line to the parts, with the carry's previous value.
 auto PartsSink(ConfiguredParts parts, ConfigurationCarry& carry)
 {
-    return [parts, &carry](std::string_view line, std::size_t) mutable { ApplyLine(line, parts, carry.previousValue); };
+    return [parts, &carry, keys = KeyFinder()](std::string_view line, std::size_t) mutable {
+        ApplyLine(line, keys, parts, carry.previousValue);
+    };
 }
 
 // Collects the problems of one configuration while reading it into parts of
@@ -357,8 +380,9 @@ const std::vector<StoredReading>& ReadingsOf(std::string_view text)
     last.read = false;
     last.text.assign(text);
     last.readings.clear();
-    LineSplitter splitter([](std::string_view line, std::size_t lineNumber) {
-        if (const std::optional<LineReading> reading = ReadLine(line))
+    KeyFinder keys;
+    LineSplitter splitter([&keys](std::string_view line, std::size_t lineNumber) {
+        if (const std::optional<LineReading> reading = ReadLine(line, keys))
             last.readings.push_back(Store(*reading, lineNumber));
     });
     splitter.Feed(text);
@@ -426,8 +450,9 @@ std::vector<std::string> CheckConfigurationFile(const std::string& path)
 {
     ConfigurationChecker checker{path};
     // The splitter takes its sink by value; the checker must see every line itself.
-    LineSplitter splitter([&checker](std::string_view line, std::size_t lineNumber) {
-        if (const std::optional<LineReading> reading = ReadLine(line))
+    KeyFinder keys;
+    LineSplitter splitter([&checker, &keys](std::string_view line, std::size_t lineNumber) {
+        if (const std::optional<LineReading> reading = ReadLine(line, keys))
             checker(Store(*reading, lineNumber));
     });
     errno = 0;

@@ -1,5 +1,6 @@
 #include "robot/configuration.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -123,6 +124,39 @@ TEST_F(ConfigurationTest, EveryKeySetsItsOwnFieldOnly)
         expected[index] = 1234;
         ReadConfiguration(std::string(kKeys[index]) + " 1234\n", parts.Configured());
         EXPECT_EQ(parts.Fields(), expected);
+    }
+}
+
+// Files list their keys in any order, some twice, between unknown ones: each
+// key still sets its own field, whichever key the line before named.
+TEST_F(ConfigurationTest, KeysInAnyOrderSetTheirFields)
+{
+    std::vector<std::size_t> inOrder(std::size(kKeys));
+    for (std::size_t index = 0; index < inOrder.size(); ++index)
+        inOrder[index] = index;
+    std::vector<std::size_t> reversed(inOrder.rbegin(), inOrder.rend());
+    std::vector<std::size_t> shuffled = inOrder;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    std::vector<std::size_t> twice = inOrder;
+    twice.insert(twice.end(), reversed.begin(), reversed.end());
+    const std::vector<std::size_t> lastFirst = {28, 0, 27, 1, 14, 15, 28, 28, 0};
+    const std::vector<std::size_t>* const orders[] = {&inOrder, &reversed, &shuffled, &twice, &lastFirst};
+    for (const std::vector<std::size_t>* order : orders) {
+        std::string text;
+        PartsUnderTest parts;
+        std::vector<double> expected = parts.Fields();
+        for (std::size_t position = 0; position < order->size(); ++position) {
+            const std::size_t index = (*order)[position];
+            const double value = static_cast<double>(100 + position);
+            text += std::string(kKeys[index]) + " " + std::to_string(100 + position) + "\n";
+            text += "Unknown:Key 1\n";
+            expected[index] = value;
+        }
+        SCOPED_TRACE(text);
+        // The last value read is that of the unknown key.
+        ReadConfiguration(text, parts.Configured());
+        EXPECT_EQ(parts.Fields(), expected);
+        EXPECT_EQ(PreviousConfigurationValue(), 1.0);
     }
 }
 
@@ -335,6 +369,23 @@ TEST_F(ConfigurationTest, TextEndsAtANulByte)
     ReadConfiguration(std::string_view(text, sizeof text - 1), parts.Configured());
     EXPECT_EQ(parts.battery.X(), 5);
     EXPECT_EQ(parts.battery.Y(), 7);
+
+    // A NUL byte next to a comment's slashes: a line is a comment by its
+    // first two characters before the NUL, and sets nothing either way.
+    const std::string_view nothing[] = {
+        std::string_view("//\0Battery:X 5\n", 15),
+        std::string_view("/\0/Battery:X 5\n", 15),
+        std::string_view("\0//Battery:X 5\n", 15),
+        std::string_view("/\0\n", 3),
+    };
+    for (const std::string_view text : nothing) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        ResetPreviousConfigurationValue();
+        PartsUnderTest untouched;
+        ReadConfiguration(text, untouched.Configured());
+        EXPECT_EQ(untouched.Fields(), PartsUnderTest().Fields());
+        EXPECT_EQ(PreviousConfigurationValue(), 0.0);
+    }
 }
 
 // Enough for a battle: energy, output and cannons that charge and fire shells with energy.
