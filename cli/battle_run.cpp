@@ -1,10 +1,10 @@
 #include "cli/battle_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
-#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <system_error>
@@ -23,29 +23,20 @@
 namespace wyrmeld::cli {
 namespace {
 
-bool IsReadableFile(const std::string& path)
-{
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return false;
-    // Opened as a descriptor rather than a stream: a stream would set up
-    // the locales, which nothing else in a battle needs.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    ::close(descriptor);
-    return true;
-}
-
 // A program slot must name a readable file that fits the 32-bit program
-// counter; nullopt when it does, else what is wrong with it.
+// counter; nullopt when it does, else what is wrong with it. One stat tells
+// the kind and the size; the file is opened as a descriptor rather than a
+// stream, which would set up the locales that nothing else in a battle needs.
 std::optional<std::string> ProgramProblem(const std::string& path)
 {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || !IsReadableFile(path))
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return "cannot read robot program '" + path + "'";
-    if (size > kLargestImageSize)
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return "cannot read robot program '" + path + "'";
+    ::close(descriptor);
+    if (static_cast<std::uintmax_t>(status.st_size) > kLargestImageSize)
         return "robot program '" + path + "' is too large to load (more than 2 GiB)";
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "cli/data_files.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -12,6 +14,14 @@ bool IsRegularFile(const fs::path& path)
 {
     std::error_code error;
     return fs::is_regular_file(path, error);
+}
+
+// The same test on a name as given, without taking it apart into a path's
+// components first.
+bool IsRegularFile(const std::string& name)
+{
+    struct stat status {};
+    return ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // The installed copy lives in ../share/wyrmeld next to the program's bin folder.
@@ -29,12 +39,13 @@ std::optional<fs::path> InstalledCopy(std::string_view bareName)
 std::optional<std::string> FindDataFile(std::string_view bareName, const std::optional<std::string>& given)
 {
     if (given) {
-        if (IsRegularFile(fs::path(*given)))
+        if (IsRegularFile(*given))
             return *given;
         return std::nullopt;
     }
-    if (IsRegularFile(fs::path(bareName)))
-        return std::string(bareName);
+    std::string bare(bareName);
+    if (IsRegularFile(bare))
+        return bare;
     if (auto installed = InstalledCopy(bareName); installed && IsRegularFile(*installed))
         return installed->string();
     const fs::path source = fs::path(WYRMELD_DATA_SOURCE_DIR) / bareName;

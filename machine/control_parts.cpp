@@ -1,16 +1,19 @@
 #include "machine/control_parts.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <new>
-#include <system_error>
 
 #include "base/little_endian.h"
 #include "machine/operations.h"
@@ -962,12 +965,12 @@ int ControlParts::LoadTCL(const std::string& path)
 {
     // Only a regular file has a size; a missing path, a directory or a device
     // fails here, before anything is opened.
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         ReportOpenFailure(path);
         return -1;
     }
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
     if (size > kLargestImageSize) {
         Report("ControlParts::LoadTCL can not malloc\n");
         return -1;
@@ -979,13 +982,23 @@ int ControlParts::LoadTCL(const std::string& path)
         Report("ControlParts::LoadTCL can not malloc\n");
         return -1;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    // Read through the descriptor into the image: a stream would set up a
+    // buffer of its own for a file read once, whole.
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
         ReportOpenFailure(path);
         return -1;
     }
-    const std::size_t read = image.empty() ? 0 : std::fread(image.data(), 1, image.size(), file);
-    std::fclose(file);
+    std::size_t read = 0;
+    while (read < image.size()) {
+        const ssize_t got = ::read(file, image.data() + read, image.size() - read);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        read += static_cast<std::size_t>(got);
+    }
+    ::close(file);
     if (read != image.size()) {
         Report("ControlParts::LoadTCL can not read\n");
         return -1;
