@@ -5,12 +5,9 @@ namespace wyrmeld {
 // Character classes of the C locale, written out so that no reader of the
 // game's files depends on the process locale or on the sign of char.
 
-// Space, tab, line feed, carriage return, vertical tab and form feed.
-constexpr bool IsSpace(char character)
-{
-    return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\v' ||
-           character == '\f';
-}
+// Space, tab, line feed, carriage return, vertical tab and form feed: the
+// last five are the codes 9 to 13, tested as one range.
+constexpr bool IsSpace(char character) { return character == ' ' || (character >= '\t' && character <= '\r'); }
 
 // Space and tab only.
 constexpr bool IsBlank(char character) { return character == ' ' || character == '\t'; }

@@ -7,7 +7,8 @@
 namespace wyrmeld {
 namespace {
 
-// The boundaries of each class, and bytes above 127 that some locales take
+// The boundaries of each class (the control codes on either side of those
+// that are spaces among them), and bytes above 127 that some locales take
 // for letters or spaces (a Latin-1 'ä', a no-break space): the game's readers
 // must not change with the process locale.
 TEST(Characters, ClassesAreTheCLocaleOnes)
@@ -32,6 +33,7 @@ TEST(Characters, ClassesAreTheCLocaleOnes)
         {'[', false, false, false, false, '['},       {'`', false, false, false, false, '`'},
         {'{', false, false, false, false, '{'},       {'\xE4', false, false, false, false, '\xE4'},
         {'\xA0', false, false, false, false, '\xA0'}, {'\xFF', false, false, false, false, '\xFF'},
+        {'\b', false, false, false, false, '\b'},     {'\x0E', false, false, false, false, '\x0E'},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::to_string(static_cast<unsigned char>(test.character)));
