@@ -23,6 +23,8 @@ Tank::Tank(const Tank& other)
       number_(other.number_),
       pool_(other.pool_),
       body_(other.body_),
+      bodyCorners_(other.bodyCorners_),
+      bodyCornersKnown_(other.bodyCornersKnown_),
       battery_(other.battery_),
       shield_(other.shield_),
       cannon_(other.cannon_),
@@ -44,6 +46,7 @@ void Tank::Tick()
     dash_.Tick(pool_, 1);
     body_.Centre().SetX(dash_.X());
     body_.Centre().SetY(dash_.Y());
+    bodyCornersKnown_ = false;
     cannon_.Tick(pool_);
     shield_.Tick(pool_);
 }

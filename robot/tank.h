@@ -38,6 +38,11 @@ public:
     // The shield takes its share of the hit; a tenth of the rest, truncated,
     // is added to the body's damage in percent.
     void TakeHit(EnergyStore& hit);
+    // Whether TakeHit with a hit of 0 would leave the robot and the hit as
+    // they are. It does unless the shield's store is below the exhausted
+    // marker: the zero withdrawal from such a store exhausts it and hands
+    // its negative amount on, which turns the hit positive.
+    bool IgnoresEmptyHit() const { return shield_.Buffer().Amount() >= EnergyStore::kExhausted; }
     // 1 when the damage is 100 or the battery is empty or exhausted.
     int IsDestroyed() const;
 
@@ -45,6 +50,18 @@ public:
     double X() const { return body_.Centre().X(); }
     double Y() const { return body_.Centre().Y(); }
     const BoundingBox& Body() const { return body_; }
+    // Body().CornerValues(), worked out once after each move of the body:
+    // every shell move tests the body against the shells in flight, and the
+    // body stands still between the second move of one tick and the first
+    // of the next.
+    const BoundingBox::Corners& BodyCorners()
+    {
+        if (!bodyCornersKnown_) {
+            bodyCorners_ = body_.CornerValues();
+            bodyCornersKnown_ = true;
+        }
+        return bodyCorners_;
+    }
     std::int32_t Direction() const { return dash_.Direction(); }
     std::int32_t Speed() const { return dash_.Speed(); }
     std::int32_t Number() const { return number_; }
@@ -101,6 +118,8 @@ private:
     std::int32_t number_ = 0;
     EnergyStore pool_;
     BoundingBox body_;
+    BoundingBox::Corners bodyCorners_;
+    bool bodyCornersKnown_ = false;
     BatteryParts battery_;
     ShieldParts shield_;
     CannonParts cannon_;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "math/transcendental.h"
+#include "robot/tank.h"
 
 namespace wyrmeld {
 
@@ -110,9 +111,24 @@ int ShellList::Fire(double x, double y, EnergyStore& shot, std::int32_t heading,
 bool ShellList::CollectHits(std::int32_t robotNumber, const BoundingBox& body)
 {
     hits.Clear();
-    if (inFlight.First() != 1)
+    if (inFlight.IsEmpty())
         return false;
-    const BoundingBox::Corners bodyCorners = body.CornerValues();
+    return MoveHits(robotNumber, body.CornerValues());
+}
+
+bool ShellList::CollectHits(Tank& robot)
+{
+    hits.Clear();
+    if (inFlight.IsEmpty())
+        return false;
+    return MoveHits(robot.Number(), robot.BodyCorners());
+}
+
+// The walk of both forms of CollectHits, once the hits of the last check are
+// freed and a shell is in flight.
+bool ShellList::MoveHits(std::int32_t robotNumber, const BoundingBox::Corners& bodyCorners)
+{
+    inFlight.First();
     for (;;) {
         std::unique_ptr<Shell>& shell = *inFlight.Data();
         if (shell->Owner() != robotNumber && BoundingBox::Overlaps(shell->SweptCorners(), bodyCorners) == 1) {

@@ -12,6 +12,8 @@
 
 namespace wyrmeld {
 
+class Tank;
+
 // A cannon shell: flies 10 arena units per move along its heading until it
 // leaves its bounds or hits a robot other than its owner. Shells are fired
 // and freed all through a battle: recycled.
@@ -105,6 +107,9 @@ public:
     // inFlight whose swept box overlaps the body (owner excepted) to hits,
     // in inFlight order. True when one did.
     bool CollectHits(std::int32_t robotNumber, const BoundingBox& body);
+    // The same for the robot's body, whose corners are worked out only when
+    // a shell is in flight.
+    bool CollectHits(Tank& robot);
     // Frees the shell at the cursor of inFlight: 1, or -1 when there is none.
     int DeleteCurrent();
     // The shell at the cursor of inFlight, or nullptr.
@@ -117,6 +122,8 @@ public:
     std::int64_t NextShellId() const { return nextShellId_; }
 
 private:
+    bool MoveHits(std::int32_t robotNumber, const BoundingBox::Corners& bodyCorners);
+
     std::int64_t nextShellId_ = 0;
     // The steps of the headings fired lately, by the heading's low bits: a
     // robot fires along the same heading again and again, and a step's sine

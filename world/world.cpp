@@ -801,32 +801,10 @@ void World::ApplyHits(DisplayList& effectList)
         return;
     for (;;) {
         Tank& robot = **roster.Data();
-        shells.CollectHits(robot.Number(), robot.Body());
-        EnergyStore damage(0);
-        // The energy of this move's hits by owner, for the tallies.
-        std::array<std::int64_t, 4> energyByOwner{};
-        if (shells.hits.First() == 1) {
-            do {
-                const Shell& hit = **shells.hits.Data();
-                auto boom = std::make_unique<ShellBoom>();
-                boom->SetPosition(hit.X(), hit.Y());
-                // The blast is a whole eighth of the power, as the game has always drawn it.
-                boom->SetSize(hit.Power() / 8, hit.Power() / 8);  // NOLINT(bugprone-integer-division)
-                // The shell's figure gives way to its explosion, drawn over the rest.
-                effectList.Replace(hit.FigureKey(), std::move(boom));
-                const std::int32_t push = hit.Power() / 10;
-                robot.Dash().AddPush(push * hit.StepX(), push * hit.StepY());
-                damage.Add(WrapMul(2, hit.Power()));
-                if (ShotTally* tally = TallyOf(hit.Owner())) {
-                    ++tally->hits;
-                    energyByOwner[static_cast<std::size_t>(hit.Owner() - 1)] +=
-                        2 * static_cast<std::int64_t>(hit.Power());
-                }
-            } while (shells.hits.Next() == 1);
-        }
-        const std::int32_t damageBefore = robot.Damage();
-        robot.TakeHit(damage);
-        ShareDamage(robot.Damage() - damageBefore, energyByOwner, tallies);
+        // Without a hit the robot takes a hit of 0, which changes nothing
+        // where the robot ignores it, and then deals no damage to share.
+        if (shells.CollectHits(robot) || !robot.IgnoresEmptyHit())
+            TakeHits(robot, effectList);
         if (robot.IsDestroyed() == 0) {
             if (roster.Next() != 1)
                 return;
@@ -839,6 +817,36 @@ void World::ApplyHits(DisplayList& effectList)
         if (roster.RemoveCurrentAndContinue() != 1)
             return;
     }
+}
+
+// The shells of the last CollectHits explode and push the robot, which takes
+// their energy as one hit; the damage it does is shared among their owners.
+void World::TakeHits(Tank& robot, DisplayList& effectList)
+{
+    EnergyStore damage(0);
+    // The energy of this move's hits by owner, for the tallies.
+    std::array<std::int64_t, 4> energyByOwner{};
+    if (shells.hits.First() == 1) {
+        do {
+            const Shell& hit = **shells.hits.Data();
+            auto boom = std::make_unique<ShellBoom>();
+            boom->SetPosition(hit.X(), hit.Y());
+            // The blast is a whole eighth of the power, as the game has always drawn it.
+            boom->SetSize(hit.Power() / 8, hit.Power() / 8);  // NOLINT(bugprone-integer-division)
+            // The shell's figure gives way to its explosion, drawn over the rest.
+            effectList.Replace(hit.FigureKey(), std::move(boom));
+            const std::int32_t push = hit.Power() / 10;
+            robot.Dash().AddPush(push * hit.StepX(), push * hit.StepY());
+            damage.Add(WrapMul(2, hit.Power()));
+            if (ShotTally* tally = TallyOf(hit.Owner())) {
+                ++tally->hits;
+                energyByOwner[static_cast<std::size_t>(hit.Owner() - 1)] += 2 * static_cast<std::int64_t>(hit.Power());
+            }
+        } while (shells.hits.Next() == 1);
+    }
+    const std::int32_t damageBefore = robot.Damage();
+    robot.TakeHit(damage);
+    ShareDamage(robot.Damage() - damageBefore, energyByOwner, tallies);
 }
 
 }  // namespace wyrmeld

@@ -184,6 +184,7 @@ private:
     DisplayObject* FindRobotFigure(DisplayList& robotList, const Tank& robot);
     void MoveShells(DisplayList& effectList);
     void ApplyHits(DisplayList& effectList);
+    void TakeHits(Tank& robot, DisplayList& effectList);
     ShotTally* TallyOf(std::int32_t number);
 
     // The bearing between two robots, for robots 1 to 4: its arc tangent is

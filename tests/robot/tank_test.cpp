@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -188,6 +190,73 @@ TEST(TankTest, HitsGoThroughTheShield)
         EXPECT_EQ(tank.Shield().Buffer().Amount(), c.shieldAfter);
         EXPECT_EQ(tank.IsDestroyed(), c.destroyed);
     }
+}
+
+// The arena skips the hit of 0 for a robot without a hit where the robot
+// says it would change nothing; everywhere else the hit must be taken.
+TEST(TankTest, IgnoresAnEmptyHitExactlyWhereTakingItChangesNothing)
+{
+    const std::int32_t shieldHeld[] = {std::numeric_limits<std::int32_t>::min(), -50, -2, -1, 0, 7,
+                                       std::numeric_limits<std::int32_t>::max()};
+    for (const std::int32_t held : shieldHeld) {
+        for (const std::int32_t power : {0, 50}) {
+            for (const std::int32_t damage : {0, 37, 100}) {
+                SCOPED_TRACE(testing::Message() << "held " << held << ", power " << power << ", damage " << damage);
+                TestTank tank;
+                tank.Shield().SetMaxPower(100);
+                tank.Shield().SetPower(power);
+                tank.Shield().On();
+                tank.Shield().Buffer().Store().Set(held);
+                tank.SetDamage(damage);
+                const bool ignores = tank.IgnoresEmptyHit();
+                EnergyStore hit(0);
+                tank.TakeHit(hit);
+                const bool unchanged =
+                    hit.Amount() == 0 && tank.Damage() == damage && tank.Shield().Buffer().Amount() == held;
+                EXPECT_EQ(ignores, unchanged);
+                EXPECT_EQ(ignores, held >= -1);
+            }
+        }
+    }
+}
+
+// The corners the shells are tested against are kept from the last move of
+// the body; they must be the ones the body gives at every moment.
+TEST(TankTest, KeptBodyCornersAreTheBodysCorners)
+{
+    auto expectSame = [](Tank& tank) {
+        const BoundingBox::Corners expected = tank.Body().CornerValues();
+        const BoundingBox::Corners& kept = tank.BodyCorners();
+        EXPECT_EQ(kept.lowX, expected.lowX);
+        EXPECT_EQ(kept.highX, expected.highX);
+        EXPECT_EQ(kept.lowY, expected.lowY);
+        EXPECT_EQ(kept.highY, expected.highY);
+        EXPECT_EQ(kept.ordered, expected.ordered);
+    };
+    TestTank tank(100, 10);
+    expectSame(tank);  // never ticked: the body at the origin
+    tank.Dash().SetArea(8, 8, 492, 492);
+    tank.Dash().SetTankX(20);
+    tank.Dash().SetTankY(480);
+    tank.Dash().AddPush(30, -3);
+    for (int tick = 0; tick < 4; ++tick) {
+        SCOPED_TRACE(tick);
+        tank.Tick();
+        expectSame(tank);
+        expectSame(tank);  // asked again without a move
+    }
+    // A copy keeps going as the robot would, kept corners included.
+    std::unique_ptr<Tank> copy = tank.Clone();
+    copy->Dash().AddPush(5, 5);
+    copy->Tick();
+    expectSame(*copy);
+    // A robot whose battery ran out does not move its body.
+    const double x = tank.X();
+    tank.Battery().SetTotalPower(EnergyStore::kExhausted);
+    tank.Dash().SetTankX(300);
+    tank.Tick();
+    EXPECT_EQ(tank.X(), x);
+    expectSame(tank);
 }
 
 TEST(TankTest, DestroyedByDamageOrAnEmptyBattery)

@@ -206,6 +206,36 @@ TEST(UpdateShellsTest, ARobotWithAnEmptyBatteryIsDestroyedWithoutAHit)
     EXPECT_EQ(Figure(robots, "1")->Position(), (DisplayPair{100.0, 100.0}));
 }
 
+// A robot that no shell hits still takes a hit of 0 in every check, and a
+// shield store below the exhausted marker turns that hit into damage (once:
+// the store is exhausted after it), with or without shells in flight.
+TEST(UpdateShellsTest, AnOverdrawnShieldStoreTurnsTheEmptyHitIntoDamage)
+{
+    for (const bool shellInFlight : {false, true}) {
+        SCOPED_TRACE(shellInFlight ? "a shell elsewhere" : "no shell");
+        World world;
+        DisplayList effects;
+        Tank* first = AddProgram(world, IdleProgram());
+        Tank* second = AddProgram(world, IdleProgram());
+        Place(*first, 100.0, 100.0);
+        Place(*second, 300.0, 300.0);
+        if (shellInFlight)
+            FireShell(world, 100.0, 400.0, 0, 1, 50);
+        first->Shield().Buffer().Store().Set(-50);
+        second->Shield().Buffer().Store().Set(-1);
+        world.UpdateShells(effects);
+        EXPECT_EQ(first->Damage(), 5);  // a tenth of the 50 it held
+        EXPECT_EQ(first->Shield().Buffer().Amount(), EnergyStore::kExhausted);
+        EXPECT_EQ(second->Damage(), 0);
+        EXPECT_EQ(second->Shield().Buffer().Amount(), EnergyStore::kExhausted);
+        world.UpdateShells(effects);
+        EXPECT_EQ(first->Damage(), 5);
+        // Damage nobody's shell did is nobody's.
+        for (const ShotTally& tally : world.tallies)
+            EXPECT_EQ(tally.damageDealt, 0);
+    }
+}
+
 // The world remembers where each figure stood in the list it was handed
 // last; a figure in another list, or in a copy of that list, must be found
 // there by its key, and the list left behind must not move.
