@@ -101,14 +101,19 @@ private:
     // bounds are compared only for a value outside them: a value inside
     // comes back as it is whatever they are, so the common case costs two
     // comparisons and every answer (NaN and signed zeros included) is the
-    // one of testing the bounds first.
+    // one of testing the bounds first. The rare value outside is held out
+    // of line, so that the two comparisons are all the caller carries.
     static double WithinBounds(double value, double low, double high)
+    {
+        if (value < low || value > high) [[unlikely]]
+            return HeldBack(value, low, high);
+        return value;
+    }
+    [[gnu::cold]] [[gnu::noinline]] static double HeldBack(double value, double low, double high)
     {
         if (value < low)
             return low != high ? low : value;
-        if (value > high)
-            return low != high ? high : value;
-        return value;
+        return low != high ? high : value;
     }
 
     double x_ = 0.0;

@@ -24,6 +24,15 @@ EnergyStore& SharedShot()
     return shot;
 }
 
+// std::fmin(push * 0.5, 10.0) for a push above 1.0: the half is then a
+// number above 0.5, never NaN, so the smaller of the two is all fmin would
+// pick, and the library call is saved.
+double HalfPush(double push)
+{
+    const double half = push * 0.5;
+    return half < 10.0 ? half : 10.0;
+}
+
 }  // namespace
 
 void Parts::SetPower(std::int32_t power)
@@ -109,8 +118,8 @@ void DashParts::Tick(EnergyStore& pool, std::int32_t ticks)
 
     // A push is worked off in halves of at most 10 units; what is left at
     // 1.0 or below (and any push toward negative values) goes at once.
-    const double stepX = pushX_ > 1.0 ? std::fmin(pushX_ * 0.5, 10.0) : pushX_;
-    const double stepY = pushY_ > 1.0 ? std::fmin(pushY_ * 0.5, 10.0) : pushY_;
+    const double stepX = pushX_ > 1.0 ? HalfPush(pushX_) : pushX_;
+    const double stepY = pushY_ > 1.0 ? HalfPush(pushY_) : pushY_;
     position_.SetX(position_.X() + stepX);
     position_.SetY(position_.Y() + stepY);
     pushX_ -= stepX;

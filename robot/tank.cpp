@@ -44,8 +44,9 @@ void Tank::Tick()
     if (battery_.Feed(pool_) == -1)
         return;
     dash_.Tick(pool_, 1);
-    body_.Centre().SetX(dash_.X());
-    body_.Centre().SetY(dash_.Y());
+    // The body is given no bounds (the drive holds the robot in the arena),
+    // so its clamps would let every value through as it is.
+    body_.Centre().PlaceUnbounded(dash_.X(), dash_.Y());
     bodyCornersKnown_ = false;
     cannon_.Tick(pool_);
     shield_.Tick(pool_);

@@ -1,5 +1,6 @@
 #include "robot/parts.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -292,6 +293,29 @@ TEST(DashPartsTest, PushesAreWorkedOffInHalvesOfAtMostTen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.push);
         EXPECT_EQ(PushSteps(c.push, static_cast<int>(c.steps.size())), c.steps);
+    }
+}
+
+// The first step of a push above 1.0 is the smaller of its half and 10, as
+// std::fmin picks it, to the bit: around 20, where the two meet, and at the
+// ends of the range.
+TEST(DashPartsTest, PushStepIsTheSmallerOfHalfAndTenAsFminPicksIt)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double pushes[] = {
+        std::nextafter(1.0, 2.0),           1.5,     19.999999999999996, 20.0, 20.000000000000004, 21.0, 1e300,
+        std::numeric_limits<double>::max(), infinity};
+    for (const double push : pushes) {
+        SCOPED_TRACE(push);
+        DashParts dash;
+        dash.AddPush(push, push);
+        EnergyStore pool;
+        dash.Tick(pool, 1);
+        const double step = std::fmin(push * 0.5, 10.0);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(dash.X()), std::bit_cast<std::uint64_t>(0.0 + step));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(dash.Y()), std::bit_cast<std::uint64_t>(0.0 + step));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(dash.PushX()), std::bit_cast<std::uint64_t>(push - step));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(dash.PushY()), std::bit_cast<std::uint64_t>(push - step));
     }
 }
 
