@@ -38,6 +38,12 @@ constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
 // double-double result; the rounding test allows twice that.
 constexpr double kErrorBound = 0x1p-67;
 
+// The quick atan2 path proves an absolute error of at most 2^-60 (its
+// results are at most pi). It answers only where the fast path would answer
+// the same: see RoundsWellInside.
+constexpr double kQuickErrorBound = 0x1p-60;
+constexpr double kQuickMargin = 0x1p-66;
+
 // Beyond this the fast reduction's k*pi/2 no longer fits its error bound
 // (and the game never turns that far); such arguments take the exact path.
 constexpr double kReductionLimit = 0x1p28;
@@ -126,6 +132,30 @@ bool RoundsSafely(DoubleDouble value)
         return false;
     const double halfGap = std::bit_cast<double>((bits - 1) & 0x7ff0000000000000ull) * 0x1p-53;
     return std::fabs(value.lo) + std::fabs(value.hi) * kErrorBound < halfGap;
+}
+
+// The rounding test of the quick path, with an absolute error bound: the
+// exact result y lies within kQuickErrorBound of VALUE.hi + VALUE.lo. It
+// passes only when the whole interval also keeps kQuickMargin * |hi| away
+// from the rounding boundaries, so that the fast path, whose result lies
+// within 2^-68 |y| of y, rounds to the same hi and passes its own test too
+// (its |lo| is then below halfGap - (2^-66 - 2^-68) |hi|, and |lo| + 2^-67
+// |hi| stays below halfGap by more than its one rounding). That keeps the
+// calls that reach the exact path, and so its count, as they were.
+//
+// Computed with two roundings to nearest, each monotone and each off by at
+// most 2^-53 of its result: passing proves |lo| + (bound + margin |hi|)
+// (1 - 2^-53) < halfGap, which is what the argument above needs (the proven
+// bound is 2^-60.14, and 2^-66 (1 - 2^-53) exceeds 3 * 2^-68 (1 + 2^-52)).
+bool RoundsWellInside(DoubleDouble value)
+{
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value.hi) & 0x7fffffffffffffffull;
+    // Below 2^-8 the bound is wider than any half gap; refusing early also
+    // keeps |hi| * kQuickMargin far from underflow.
+    if (bits < 0x3f70000000000000ull)
+        return false;
+    const double halfGap = std::bit_cast<double>((bits - 1) & 0x7ff0000000000000ull) * 0x1p-53;
+    return std::fabs(value.lo) + (kQuickErrorBound + std::fabs(value.hi) * kQuickMargin) < halfGap;
 }
 
 // Argument reduction: x = k*pi/2 + r with integer k, |r| <= pi/4 + 2^-20,
@@ -419,11 +449,62 @@ unsigned FastSinAndCos(double x, double& sine, double& cosine)
     return true;
 }
 
+// atan2 for finite nonzero y and x with an absolute error below 2^-60: the
+// fast path's reduction to t = (n - c d) / (d + c n), but t evaluated in
+// plain doubles, which drops its second division, two exact products and
+// the low parts of the sum; a battle's bearings nearly all round safely
+// under that bound, and RoundsWellInside sends the rest to the fast path.
+//
+// The same n, d, j and c as the fast path, under the same limits, so c d =
+// p1 + e1 exactly and a = n - p1 exactly, by the fast path's argument. The
+// numerator a - e1 = n - c d is rounded once; the denominator d + RN(c n)
+// is off by at most 1.5 * 2^-53 of D = d + c n (c n <= D/2), and th = RN(RN(a
+// - e1) / RN(d + RN(c n))) is within 3.6 * 2^-53 |t| of t (2^-53 |t| if j =
+// 0, where nothing but the quotient rounds). With |t| <= 2^-9 (1 + 2^-44):
+// |th - t| <= 2^-60.15, and so is |atan(th) - atan(t)|.
+// atan(th) = th + th u(th^2) with u the fast path's polynomial, up to
+// 2^-84; al = RN(th RN(u(RN(th^2)))) is within 2^-79 of th u(th^2) (|th
+// u| <= 2^-28.6, off by a few roundings of 2^-53 relative).
+// The sum: TwoSum adds s th to the table's K + s atan(c) exactly, the low
+// parts (below 2^-51 each) add with an error below 2^-104 and then s al
+// with one below 2^-81.5; the table is within 2^-104.3 (2^-106 of at most
+// pi); FastTwoSum is exact (as in the fast path). In all below 2^-60.14.
+[[gnu::always_inline]] inline bool QuickAtan2(double y, double x, double& result)
+{
+    const double ay = std::fabs(y);
+    const double ax = std::fabs(x);
+    const bool swapped = ay > ax;
+    const double n = swapped ? ax : ay;
+    const double d = swapped ? ay : ax;
+    if (!(n >= 0x1p-900 && d <= 0x1p900))
+        return false;
+    const double qh = n / d;
+    if (qh < 0x1p-300)
+        return false;
+    const double j = RoundToInteger(qh * kTableScale);
+    const double c = j / kTableScale;
+    const DoubleDouble cd = TwoProductShort(c, d);
+    const double th = ((n - cd.hi) - cd.lo) / (d + c * n);
+    const double z = th * th;
+    const double u = z * (-0x1.5555555555555p-2 + z * (0x1.999999999999ap-3 - z * 0x1.2492492492492p-3));
+    const double al = th * u;
+
+    const int octant = (swapped ? 2 : 0) + (std::signbit(x) ? 1 : 0);
+    const double sign = kAtanOctantSign[octant];
+    const DoubleDouble& base = kAtanTable[octant][static_cast<int>(j)];
+    const DoubleDouble g = TwoSum(base.hi, sign * th);
+    const double low = (base.lo + g.lo) + sign * al;
+    const DoubleDouble angle = FastTwoSum(g.hi, low);
+    if (!RoundsWellInside(angle))
+        return false;
+    result = std::copysign(angle.hi, y);
+    return true;
+}
+
 thread_local std::uint64_t exactCalls = 0;
 
 // atan2 where the fast path did not answer: zeros, infinities and NaNs by
-// their rules, the rest exactly. Out of line, so that the common path keeps
-// its registers to itself.
+// their rules, the rest exactly. Out of line: it is seldom called.
 [[gnu::noinline]] double SlowAtan2(double y, double x)
 {
     if (std::isnan(x) || std::isnan(y))
@@ -444,6 +525,16 @@ thread_local std::uint64_t exactCalls = 0;
         return negativeX ? std::copysign(kPi, y) : std::copysign(0.0, y);
     ++exactCalls;
     return detail::ExactAtan2(y, x);
+}
+
+// The rest of Atan2, out of line so that the quick path keeps its
+// registers to itself: the fast path, then the exact one.
+[[gnu::noinline]] double Atan2NotQuick(double y, double x)
+{
+    double result = 0.0;
+    if (FastAtan2(y, x, result))
+        return result;
+    return SlowAtan2(y, x);
 }
 
 // The rest of Sin and Cos, out of line so that a remembered result costs
@@ -538,11 +629,15 @@ double Cos(double x)
 double Atan2(double y, double x)
 {
     double result = 0.0;
-    if (FastAtan2(y, x, result)) [[likely]]
+    if (QuickAtan2(y, x, result)) [[likely]]
         return result;
-    return SlowAtan2(y, x);
+    return Atan2NotQuick(y, x);
 }
 
 std::uint64_t ExactPathCalls() { return exactCalls; }
+
+bool detail::QuickPathAtan2(double y, double x, double& result) { return QuickAtan2(y, x, result); }
+
+bool detail::FastPathAtan2(double y, double x, double& result) { return FastAtan2(y, x, result); }
 
 }  // namespace wyrmeld::math

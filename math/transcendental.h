@@ -32,4 +32,15 @@ double Atan2(double y, double x);
 // How many calls on this thread took the exact path; for the checking tools.
 std::uint64_t ExactPathCalls();
 
+namespace detail {
+
+// Atan2's first two paths one at a time, for the tests: each sets result
+// and returns true where it answers, and returns false where it hands the
+// arguments on (the quick path to the fast one, the fast path to the exact
+// one). The quick path answers only where the fast path answers the same.
+bool QuickPathAtan2(double y, double x, double& result);
+bool FastPathAtan2(double y, double x, double& result);
+
+}  // namespace detail
+
 }  // namespace wyrmeld::math

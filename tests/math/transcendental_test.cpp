@@ -406,5 +406,55 @@ TEST(TranscendentalTest, Atan2AgreesWithMpfrOnSampledArguments)
     }
 }
 
+// Atan2 tries a quick path with a wider error bound before the fast path.
+// Wherever the quick path answers, the fast path must answer too, with the
+// same double (else the quick path would change which calls reach the exact
+// path), and MPFR must agree. Drawn from every argument set and, where a
+// bound a little too optimistic would show first, from results near a
+// midpoint. Most of a battle's bearings must be answered quickly, or the
+// path is dead weight.
+TEST(TranscendentalTest, Atan2QuickPathAnswersOnlyWhereTheFastPathAnswersTheSame)
+{
+    int faults = 0;
+    const auto check = [&](double y, double x) {
+        double quick = 0.0;
+        if (!detail::QuickPathAtan2(y, x, quick))
+            return false;
+        double fast = 0.0;
+        const bool fastAnswered = detail::FastPathAtan2(y, x, fast);
+        if ((!fastAnswered || !SameDouble(quick, fast) || !SameDouble(quick, reference::Atan2(y, x))) &&
+            ++faults <= 5) {
+            ADD_FAILURE() << "atan2(" << Hex(y) << ", " << Hex(x) << "): quick " << Hex(quick) << ", fast "
+                          << (fastAnswered ? Hex(fast) : "none") << ", MPFR " << Hex(reference::Atan2(y, x));
+        }
+        return true;
+    };
+    constexpr int kPointsPerSet = 20000;
+    for (const ArgumentSet set : kSets) {
+        SCOPED_TRACE(std::string(reference::NameOf(set)));
+        reference::Arguments arguments(777 + static_cast<int>(set));
+        int answered = 0;
+        for (int i = 0; i < kPointsPerSet; ++i) {
+            const auto [y, x] = arguments.Point(set);
+            answered += check(y, x) ? 1 : 0;
+        }
+        if (set == ArgumentSet::GameRange) {
+            EXPECT_GT(answered, kPointsPerSet * 95 / 100);
+        }
+    }
+    constexpr int kNearPerSet = 2000;
+    for (const ArgumentSet set : {ArgumentSet::GameRange, ArgumentSet::HardCases}) {
+        SCOPED_TRACE("near a midpoint, " + std::string(reference::NameOf(set)));
+        reference::Arguments arguments(31337 + static_cast<int>(set));
+        for (int near = 0; near < kNearPerSet;) {
+            const auto [y, x] = arguments.Point(set);
+            if (reference::Atan2Margin(y, x) >= 0x1p-56)
+                continue;
+            ++near;
+            check(y, x);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wyrmeld::math
