@@ -38,9 +38,9 @@ constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
 // double-double result; the rounding test allows twice that.
 constexpr double kErrorBound = 0x1p-67;
 
-// The quick atan2 path proves an absolute error of at most 2^-60 (its
-// results are at most pi). It answers only where the fast path would answer
-// the same: see RoundsWellInside.
+// The quick paths prove an absolute error of at most 2^-60 (their results
+// are at most pi). They answer only where the fast paths would answer the
+// same: see RoundsWellInside.
 constexpr double kQuickErrorBound = 0x1p-60;
 constexpr double kQuickMargin = 0x1p-66;
 
@@ -327,6 +327,50 @@ SineAndCosine SinAndCosOfReduced(DoubleDouble r)
     return result;
 }
 
+// sin(r) and cos(r) for 0 <= |r| <= pi/4 + 2^-20 from the same table step,
+// each within 2^-61.9 (absolute): the products C th and S th rounded once
+// (by at most 2^-62), the rest as low parts in plain doubles, with cos(t) -
+// 1 as v = p (-1/2 + p (1/24 - p/720)), p = RN(th^2).
+//
+// Error bound. v is within 2^-70 of cos(t) - 1: dropping 2 th tl (2^-71 after
+// the halving) and the rounding of p (2^-72), the two roundings that reach
+// v's bits (2^-73 each) and the next term (2^-87). For sin(r): TwoSum adds
+// S.hi and RN(C.hi th) exactly; the low parts S.lo + a.lo (each below
+// 2^-54), S.hi v (below 2^-19.4), C.hi sl + C.lo th (below 2^-29) add with
+// roundings below 2^-73 each, 2^-72 together; dropping S.lo v and C.lo sl
+// costs below 2^-73; S times v's error, C times SinTail's and the tables'
+// add 2^-70.5 at most. Below 2^-62 + 2^-70.5 + 2^-71 <= 2^-61.99. cos(r)
+// alike, with S and C exchanged and the products of S subtracted: below
+// 2^-61.98. FastTwoSum is exact: |a.hi| >= 2^-9 > |low| for j > 0, and for
+// j = 0 the sine is th + sl with |sl| < |th| and the cosine is about 1.
+// The reduction adds at most 2^-100.4, as sin and cos change no faster
+// than their argument: within the quick path's 2^-60.
+SineAndCosine QuickSinAndCosOfReduced(DoubleDouble r)
+{
+    const bool negative = r.hi < 0.0;
+    if (negative)
+        r = Negated(r);
+    const TableStep step = StepOf(r);
+    const SinCosEntry& entry = kSinCosTable[step.j];
+    const double sl = SinTail(step.t);
+    const double p = step.t.hi * step.t.hi;
+    const double v = p * (-0.5 + p * (0x1.5555555555555p-5 - p * 0x1.6c16c16c16c17p-10));
+    SineAndCosine result;
+    {
+        const DoubleDouble a = TwoSum(entry.sin.hi, entry.cos.hi * step.t.hi);
+        const double low = ((entry.sin.lo + a.lo) + entry.sin.hi * v) + (entry.cos.hi * sl + entry.cos.lo * step.t.hi);
+        result.sine = FastTwoSum(a.hi, low);
+    }
+    {
+        const DoubleDouble a = TwoSum(entry.cos.hi, -(entry.sin.hi * step.t.hi));
+        const double low = ((entry.cos.lo + a.lo) + entry.cos.hi * v) - (entry.sin.hi * sl + entry.sin.lo * step.t.hi);
+        result.cosine = FastTwoSum(a.hi, low);
+    }
+    if (negative)
+        result.sine = Negated(result.sine);
+    return result;
+}
+
 // Which of sin x and cos x FastSinAndCos answered.
 constexpr unsigned kSineAnswered = 1;
 constexpr unsigned kCosineAnswered = 2;
@@ -337,19 +381,39 @@ constexpr unsigned kCosineAnswered = 2;
 // least 2^-31 in magnitude, so the rounding test applies; each result that
 // passes it is answered. A battle asks for the sine and the cosine of each
 // heading together, so the one not asked for is worth keeping.
-unsigned FastSinAndCos(double x, double& sine, double& cosine)
+//
+// The quick evaluation comes first; it answers only when both of its
+// results pass RoundsWellInside, which proves that the double-double
+// evaluation would answer both with the same doubles: so the answers, the
+// remembered results and the calls that reach the exact path stay as they
+// would be without it.
+enum class SinCosPaths { QuickFirst, DoubleDoubleOnly, QuickOnly };
+
+unsigned FastSinAndCos(double x, double& sine, double& cosine, SinCosPaths paths = SinCosPaths::QuickFirst)
 {
     DoubleDouble r;
     int quadrant = 0;
     if (!Reduce(x, r, quadrant) || std::fabs(r.hi) > 0.79)
         return 0;
-    const SineAndCosine reduced = SinAndCosOfReduced(r);
-    const auto byQuadrant = [&](int q) {
+    const auto byQuadrant = [&](const SineAndCosine& reduced, int q) {
         const DoubleDouble value = (q & 1) != 0 ? reduced.cosine : reduced.sine;
         return (q & 2) != 0 ? Negated(value) : value;
     };
-    const DoubleDouble sinX = byQuadrant(quadrant);
-    const DoubleDouble cosX = byQuadrant((quadrant + 1) & 3);
+    if (paths != SinCosPaths::DoubleDoubleOnly) {
+        const SineAndCosine quick = QuickSinAndCosOfReduced(r);
+        const DoubleDouble sinX = byQuadrant(quick, quadrant);
+        const DoubleDouble cosX = byQuadrant(quick, (quadrant + 1) & 3);
+        if (RoundsWellInside(sinX) && RoundsWellInside(cosX)) [[likely]] {
+            sine = sinX.hi;
+            cosine = cosX.hi;
+            return kSineAnswered | kCosineAnswered;
+        }
+        if (paths == SinCosPaths::QuickOnly)
+            return 0;
+    }
+    const SineAndCosine reduced = SinAndCosOfReduced(r);
+    const DoubleDouble sinX = byQuadrant(reduced, quadrant);
+    const DoubleDouble cosX = byQuadrant(reduced, (quadrant + 1) & 3);
     unsigned answered = 0;
     if (RoundsSafely(sinX)) {
         sine = sinX.hi;
@@ -639,5 +703,21 @@ std::uint64_t ExactPathCalls() { return exactCalls; }
 bool detail::QuickPathAtan2(double y, double x, double& result) { return QuickAtan2(y, x, result); }
 
 bool detail::FastPathAtan2(double y, double x, double& result) { return FastAtan2(y, x, result); }
+
+bool detail::QuickPathSinAndCos(double x, double& sine, double& cosine)
+{
+    const double magnitude = std::fabs(x);
+    if (!(magnitude >= 0x1p-27 && magnitude < kReductionLimit))
+        return false;
+    return FastSinAndCos(x, sine, cosine, SinCosPaths::QuickOnly) != 0;
+}
+
+unsigned detail::FastPathSinAndCos(double x, double& sine, double& cosine)
+{
+    const double magnitude = std::fabs(x);
+    if (!(magnitude >= 0x1p-27 && magnitude < kReductionLimit))
+        return 0;
+    return FastSinAndCos(x, sine, cosine, SinCosPaths::DoubleDoubleOnly);
+}
 
 }  // namespace wyrmeld::math

@@ -40,6 +40,11 @@ namespace detail {
 // one). The quick path answers only where the fast path answers the same.
 bool QuickPathAtan2(double y, double x, double& result);
 bool FastPathAtan2(double y, double x, double& result);
+// The same for sin and cos together, which share one reduction: the quick
+// path answers both or neither; the fast path's answer has bit 1 set when it
+// answers the sine and bit 2 when it answers the cosine.
+bool QuickPathSinAndCos(double x, double& sine, double& cosine);
+unsigned FastPathSinAndCos(double x, double& sine, double& cosine);
 
 }  // namespace detail
 

@@ -456,5 +456,60 @@ TEST(TranscendentalTest, Atan2QuickPathAnswersOnlyWhereTheFastPathAnswersTheSame
     }
 }
 
+// The same for sin and cos, which the quick path answers together or not
+// at all: wherever it answers, the fast path answers both with the same
+// doubles, and MPFR agrees. Most whole-degree headings a drive or a shell
+// turns to must be answered quickly (those within a few degrees of an axis,
+// where one of the two is small, go on to the fast path).
+TEST(TranscendentalTest, SinAndCosQuickPathAnswersOnlyWhereTheFastPathAnswersTheSame)
+{
+    int faults = 0;
+    const auto check = [&](double x) {
+        double quickSine = 0.0;
+        double quickCosine = 0.0;
+        if (!detail::QuickPathSinAndCos(x, quickSine, quickCosine))
+            return false;
+        double sine = 0.0;
+        double cosine = 0.0;
+        const unsigned answered = detail::FastPathSinAndCos(x, sine, cosine);
+        const bool same = answered == 3 && SameDouble(quickSine, sine) && SameDouble(quickCosine, cosine) &&
+                          SameDouble(quickSine, reference::Sin(x)) && SameDouble(quickCosine, reference::Cos(x));
+        if (!same && ++faults <= 5) {
+            ADD_FAILURE() << "sin and cos of " << Hex(x) << ": quick " << Hex(quickSine) << " " << Hex(quickCosine)
+                          << ", fast (answered " << answered << ") " << Hex(sine) << " " << Hex(cosine) << ", MPFR "
+                          << Hex(reference::Sin(x)) << " " << Hex(reference::Cos(x));
+        }
+        return true;
+    };
+    int headings = 0;
+    int answered = 0;
+    for (const double factor : {0.01745, 0.01745328888888889}) {
+        for (int degrees = -1080; degrees <= 1080; ++degrees) {
+            ++headings;
+            answered += check((static_cast<double>(degrees) + 90.0) * factor) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(answered, headings * 85 / 100);
+    constexpr int kAnglesPerSet = 20000;
+    for (const ArgumentSet set : kSets) {
+        SCOPED_TRACE(std::string(reference::NameOf(set)));
+        reference::Arguments arguments(4711 + static_cast<int>(set));
+        for (int i = 0; i < kAnglesPerSet; ++i)
+            check(arguments.Angle(set));
+    }
+    constexpr int kNearPerSet = 2000;
+    for (const ArgumentSet set : {ArgumentSet::GameRange, ArgumentSet::HardCases}) {
+        SCOPED_TRACE("near a midpoint, " + std::string(reference::NameOf(set)));
+        reference::Arguments arguments(8128 + static_cast<int>(set));
+        for (int near = 0; near < kNearPerSet;) {
+            const double x = arguments.Angle(set);
+            if (reference::SinMargin(x) >= 0x1p-56 && reference::CosMargin(x) >= 0x1p-56)
+                continue;
+            ++near;
+            check(x);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wyrmeld::math
