@@ -404,6 +404,10 @@ void World::CopyFrom(const World& other)
 
 double World::HandleRequest(Tank& robot, const ProgramRequest& request)
 {
+    // Nearly half of a battle's requests ask for a scanned robot's details:
+    // answered before the switch's search through the codes.
+    if (request.code == static_cast<std::int32_t>(RequestCode::RobotDetails)) [[likely]]
+        return AnswerRobotDetails(robot, request.name);
     ControlParts& control = robot.Control();
     switch (static_cast<RequestCode>(request.code)) {
     case RequestCode::ShellDetails:
