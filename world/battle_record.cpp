@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "base/number_text.h"
 #include "robot/tank.h"
@@ -120,11 +121,11 @@ char* PutDouble(char* at, double value)
 // The same text as PutDouble, copied from kept when its bits are the same,
 // else written and kept. There is room for a whole kept text: every number
 // reserves kNumberTextRoom.
-char* PutDouble(char* at, double value, KeptNumber& kept)
+[[gnu::always_inline]] inline char* PutDouble(char* at, double value, KeptNumber& kept)
 {
     static_assert(sizeof kept.text == kNumberTextRoom);
     const auto bits = std::bit_cast<std::uint64_t>(value);
-    if (kept.length != 0 && kept.bits == bits) {
+    if (kept.bits == bits) {
         std::memcpy(at, kept.text.data(), kNumberTextRoom);
         return at + kept.length;
     }
@@ -135,20 +136,24 @@ char* PutDouble(char* at, double value, KeptNumber& kept)
     return end;
 }
 
+// Compared one by one, each figure is a compare with memory and a branch
+// that nearly always goes the same way.
 template <std::size_t Count>
 bool SameFigures(const std::array<std::int32_t, Count>& a, const std::array<std::int32_t, Count>& b)
 {
-    std::uint32_t differ = 0;
-    for (std::size_t i = 0; i < Count; ++i)
-        differ |= static_cast<std::uint32_t>(a[i] ^ b[i]);
-    return differ == 0;
+    for (std::size_t i = 0; i < Count; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
 }
 
 // The text write makes of figures, copied from kept when it was made from
 // the same figures. The room after at holds N characters; a text longer than
 // that (figures far outside the rules' ranges) is written but not kept.
 template <std::size_t Count, std::size_t N, typename Write>
-char* PutKept(char* at, const std::array<std::int32_t, Count>& figures, KeptFigures<Count, N>& kept, Write write)
+[[gnu::always_inline]] inline char* PutKept(char* at, const std::array<std::int32_t, Count>& figures,
+                                            KeptFigures<Count, N>& kept, Write write)
 {
     if (kept.length != 0 && SameFigures(kept.figures, figures)) {
         std::memcpy(at, kept.text.data(), N);
@@ -169,8 +174,10 @@ char* PutKept(char* at, const std::array<std::int32_t, Count>& figures, KeptFigu
 // The record line being written, at the end of a string whose size is the
 // room made so far (not the length of the text): the room grows only when a
 // line is longer than any before it, so a battle's lines are written without
-// allocating or clearing memory once the first long one is done. Each object
-// reserves the most it can take, and its pieces then go straight into place.
+// allocating or clearing memory once the first long one is done. The writer
+// takes a plain pointer and the end of the room, which stay in registers, and
+// checks the room before each piece that reserves it: the first check makes
+// room for the whole line as it is usually long, so the rest pass.
 class LineWriter {
 public:
     LineWriter(std::string& storage, std::size_t used) : storage_(storage)
@@ -178,15 +185,18 @@ public:
         if (storage_.size() < used)
             storage_.resize(used);
         at_ = storage_.data() + used;
+        end_ = storage_.data() + storage_.size();
     }
 
     std::size_t Used() const { return static_cast<std::size_t>(at_ - storage_.data()); }
+    // The end of the room made so far.
+    char* End() const { return end_; }
 
     // Makes sure that room characters can follow, and returns where they go.
     // The room is there but for the first long lines of a battle.
     char* Reserve(std::size_t room)
     {
-        if (storage_.size() - Used() < room) [[unlikely]]
+        if (static_cast<std::size_t>(end_ - at_) < room) [[unlikely]]
             Grow(room);
         return at_;
     }
@@ -195,12 +205,14 @@ public:
 
     // Ends a list: the closing bracket takes the place of the comma after
     // its last element, or follows the opening one of an empty list.
-    void Close(char bracket)
+    static char* Close(char* at, char bracket)
     {
-        if (at_[-1] == ',')
-            at_[-1] = bracket;
-        else
-            *at_++ = bracket;
+        if (at[-1] == ',') {
+            at[-1] = bracket;
+            return at;
+        }
+        *at = bracket;
+        return at + 1;
     }
 
 private:
@@ -209,10 +221,12 @@ private:
         const std::size_t used = Used();
         storage_.resize(std::max(2 * storage_.size(), used + room + 4096));
         at_ = storage_.data() + used;
+        end_ = storage_.data() + storage_.size();
     }
 
     std::string& storage_;
     char* at_ = nullptr;
+    char* end_ = nullptr;
 };
 
 // "power":P,"damage":D,"buffer":B, the part's figures without its braces.
@@ -226,20 +240,28 @@ char* PutPart(char* at, std::int32_t power, std::int32_t damage, std::int32_t bu
     return PutInt(at, buffer);
 }
 
-// Fifteen numbers, about 150 characters of keys, and room for the kept
-// texts' whole arrays to be copied at any of their places (the most a robot
-// can write, with every figure at its longest, is about 420 characters).
-constexpr std::size_t kRobotRoom = 4 * kNumberTextRoom + 96 + 256 + 64;
+// The most a robot can write, with every figure at its longest, is about 420
+// characters; with room for the kept texts' whole arrays to be copied at any
+// of their places.
+constexpr std::size_t kRobotRoom = 512;
 
-// The robot's object and its comma. Between the position and the cannon's
-// buffer, which change nearly every event, the line falls into two runs of
-// figures that seldom change: direction, speed and damage before the
-// battery, and the pool and the parts after it.
-char* PutRobot(char* at, const Tank& robot, KeptRobotTexts& kept)
+// The robot's object and its comma. Its opening up to the x is the same for
+// a robot number every time. Between the position, the battery, the
+// shield's buffer and the cannon's buffer, which change often, the line
+// falls into runs of figures that seldom change.
+[[gnu::always_inline]] inline char* PutRobot(char* at, const Tank& robot, KeptRobotTexts& kept)
 {
-    at = Put(at, "{\"n\":");
-    at = PutInt(at, robot.Number());
-    at = Put(at, ",\"x\":");
+    static constexpr char kOpenings[4][12] = {
+        "{\"n\":1,\"x\":", "{\"n\":2,\"x\":", "{\"n\":3,\"x\":", "{\"n\":4,\"x\":"};
+    const std::int32_t number = robot.Number();
+    if (number >= 1 && number <= 4) {
+        std::memcpy(at, kOpenings[number - 1], 11);
+        at += 11;
+    } else {
+        at = Put(at, "{\"n\":");
+        at = PutInt(at, number);
+        at = Put(at, ",\"x\":");
+    }
     at = PutDouble(at, robot.X(), kept.x);
     at = Put(at, ",\"y\":");
     at = PutDouble(at, robot.Y(), kept.y);
@@ -257,64 +279,171 @@ char* PutRobot(char* at, const Tank& robot, KeptRobotTexts& kept)
     const DashParts& dash = robot.Dash();
     const ShieldParts& shield = robot.Shield();
     const CannonParts& cannon = robot.Cannon();
-    const std::array<std::int32_t, 10> parts = {robot.Pool().Amount(),
-                                                dash.Power(),
-                                                dash.Damage(),
-                                                dash.Buffer().Amount(),
-                                                shield.Power(),
-                                                shield.Damage(),
-                                                shield.Buffer().Amount(),
-                                                shield.State() == ShieldParts::kOn ? 1 : 0,
-                                                cannon.Power(),
-                                                cannon.Damage()};
-    at = PutKept(at, parts, kept.parts, [&](char* to) {
+    const std::array<std::int32_t, 6> stores = {robot.Pool().Amount(),  dash.Power(),   dash.Damage(),
+                                                dash.Buffer().Amount(), shield.Power(), shield.Damage()};
+    at = PutKept(at, stores, kept.stores, [&](char* to) {
         to = Put(to, ",\"pool\":");
-        to = PutInt(to, parts[0]);
+        to = PutInt(to, stores[0]);
         to = Put(to, ",\"dash\":{");
-        to = PutPart(to, parts[1], parts[2], parts[3]);
-        to = Put(to, "},\"shield\":{");
-        to = PutPart(to, parts[4], parts[5], parts[6]);
-        to = parts[7] != 0 ? Put(to, ",\"on\":true},\"cannon\":{\"power\":")
-                           : Put(to, ",\"on\":false},\"cannon\":{\"power\":");
-        to = PutInt(to, parts[8]);
+        to = PutPart(to, stores[1], stores[2], stores[3]);
+        to = Put(to, "},\"shield\":{\"power\":");
+        to = PutInt(to, stores[4]);
         to = Put(to, ",\"damage\":");
-        to = PutInt(to, parts[9]);
+        to = PutInt(to, stores[5]);
+        return Put(to, ",\"buffer\":");
+    });
+    const std::array<std::int32_t, 4> arms = {shield.Buffer().Amount(), shield.State() == ShieldParts::kOn ? 1 : 0,
+                                              cannon.Power(), cannon.Damage()};
+    at = PutKept(at, arms, kept.arms, [&](char* to) {
+        to = PutInt(to, arms[0]);
+        to = arms[1] != 0 ? Put(to, ",\"on\":true},\"cannon\":{\"power\":")
+                          : Put(to, ",\"on\":false},\"cannon\":{\"power\":");
+        to = PutInt(to, arms[2]);
+        to = Put(to, ",\"damage\":");
+        to = PutInt(to, arms[3]);
         return Put(to, ",\"buffer\":");
     });
     at = PutInt(at, cannon.Buffer().Amount());
     return Put(at, "}},");
 }
 
-// Five numbers and about 50 characters of keys, besides the id.
-constexpr std::size_t kShellRoom = 5 * kNumberTextRoom + 64;
-
-char* PutShell(char* at, std::string_view id, const Shell& shell)
+// A robot whose number has no kept texts (which the driver never gives).
+[[gnu::noinline]] char* PutRobotKeepingNothing(char* at, const Tank& robot)
 {
+    KeptRobotTexts none;
+    return PutRobot(at, robot, none);
+}
+
+// Every robot of the roster, by robot number with its kept texts. One call
+// for them all saves the registers a robot's line needs once per line.
+[[gnu::noinline]] char* PutRobots(LineWriter& out, char* at, const CursorList<std::unique_ptr<Tank>>& roster,
+                                  std::array<KeptRobotTexts, 4>& kept)
+{
+    char* end = out.End();
+    roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {
+        if (static_cast<std::size_t>(end - at) < kRobotRoom) [[unlikely]] {
+            out.MoveTo(at);
+            at = out.Reserve(kRobotRoom);
+            end = out.End();
+        }
+        const auto slot = static_cast<std::uint32_t>(robot->Number()) - 1;
+        if (slot < kept.size())
+            at = PutRobot(at, *robot, kept[slot]);
+        else
+            at = PutRobotKeepingNothing(at, *robot);
+    });
+    return at;
+}
+
+// Five numbers, about 50 characters of keys and room for the kept texts'
+// arrays, besides the id.
+constexpr std::size_t kShellRoom = 160;
+
+// Ids are a few digits: compared in place rather than by a call.
+bool SameId(std::string_view id, const std::array<char, 16>& kept)
+{
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        if (id[i] != kept[i])
+            return false;
+    }
+    return true;
+}
+
+// {"id":I,"x":, copied from kept while the id is the same.
+[[gnu::always_inline]] inline char* PutShellOpening(char* at, std::string_view id, KeptShellTexts& kept)
+{
+    if (kept.idLength == id.size() && SameId(id, kept.id)) {
+        std::memcpy(at, kept.head.data(), sizeof kept.head);
+        return at + kept.headLength;
+    }
+    char* const start = at;
     at = Put(at, "{\"id\":");
     // Ids are a few digits: copied in place rather than by a call.
     for (const char c : id)
         *at++ = c;
     at = Put(at, ",\"x\":");
+    if (id.size() <= kept.id.size()) {
+        std::copy(id.begin(), id.end(), kept.id.begin());
+        kept.idLength = id.size();
+        std::memcpy(kept.head.data(), start, sizeof kept.head);
+        kept.headLength = static_cast<std::size_t>(at - start);
+    } else {
+        kept.idLength = 0;
+        kept.headLength = 0;
+    }
+    return at;
+}
+
+// The shell's object and its comma.
+[[gnu::always_inline]] inline char* PutShell(char* at, std::string_view id, const Shell& shell, KeptShellTexts& kept)
+{
+    at = PutShellOpening(at, id, kept);
     at = PutDouble(at, shell.X());
     at = Put(at, ",\"y\":");
     at = PutDouble(at, shell.Y());
-    at = Put(at, ",\"heading\":");
-    at = PutInt(at, shell.Heading());
-    at = Put(at, ",\"power\":");
-    at = PutInt(at, shell.Power());
-    at = Put(at, ",\"owner\":");
-    at = PutInt(at, shell.Owner());
-    return Put(at, "},");
+    const std::array<std::int32_t, 3> tail = {shell.Heading(), shell.Power(), shell.Owner()};
+    return PutKept(at, tail, kept.tail, [&](char* to) {
+        to = Put(to, ",\"heading\":");
+        to = PutInt(to, tail[0]);
+        to = Put(to, ",\"power\":");
+        to = PutInt(to, tail[1]);
+        to = Put(to, ",\"owner\":");
+        to = PutInt(to, tail[2]);
+        return Put(to, "},");
+    });
 }
+
+// A shell past the kept places.
+[[gnu::noinline]] char* PutShellKeepingNothing(char* at, std::string_view id, const Shell& shell)
+{
+    KeptShellTexts none;
+    return PutShell(at, id, shell, none);
+}
+
+// Every shell in flight, the first ones with the texts kept by their place.
+[[gnu::noinline]] char* PutShells(LineWriter& out, char* at, const CursorList<std::unique_ptr<Shell>>& shells,
+                                  std::span<KeptShellTexts> kept)
+{
+    char* end = out.End();
+    std::size_t place = 0;
+    shells.ForEach([&](std::string_view id, const std::unique_ptr<Shell>& shell) {
+        if (static_cast<std::size_t>(end - at) < id.size() + kShellRoom) [[unlikely]] {
+            out.MoveTo(at);
+            at = out.Reserve(id.size() + kShellRoom);
+            end = out.End();
+        }
+        if (place < kept.size())
+            at = PutShell(at, id, *shell, kept[place++]);
+        else
+            at = PutShellKeepingNothing(at, id, *shell);
+    });
+    return at;
+}
+
+// The texts a line is written with: kept from line to line by a
+// RecordLineWriter, fresh for a single line.
+struct KeptLineTexts {
+    std::array<KeptRobotTexts, 4>& robots;
+    std::span<KeptShellTexts> shells;
+};
 
 // Writes the whole line of one event after what the writer holds, with the
 // robots' kept texts by robot number (a number outside 1 to 4, which the
-// driver never gives, keeps nothing).
-void WriteRecordLine(LineWriter& out, const EventReport& report, const World& world,
-                     std::array<KeptRobotTexts, 4>& kept)
+// driver never gives, keeps nothing) and the shells' by their place.
+void WriteRecordLine(LineWriter& out, const EventReport& report, const World& world, KeptLineTexts kept)
 {
-    // The event's own fields and the keys of the lists, all but the numbers.
-    char* at = out.Reserve(2 * kNumberTextRoom + 128);
+    // The first room is for the whole line but its messages: the event's own
+    // fields, the robots, the shells with ids of up to 16 characters (longer
+    // ones make room of their own) and the keys of the lists.
+    char* at = out.Reserve(256 + world.roster.Size() * kRobotRoom + world.shells.inFlight.Size() * (kShellRoom + 16));
+    char* end = out.End();
+    const auto reserve = [&](std::size_t room) {
+        if (static_cast<std::size_t>(end - at) < room) [[unlikely]] {
+            out.MoveTo(at);
+            at = out.Reserve(room);
+            end = out.End();
+        }
+    };
     at = Put(at, "{\"tick\":");
     at = PutInt(at, report.tick);
     at = report.kind == BattleTimer::Startup ? Put(at, ",\"kind\":\"startup\",\"over\":")
@@ -322,38 +451,30 @@ void WriteRecordLine(LineWriter& out, const EventReport& report, const World& wo
     at = report.over ? Put(at, "true,\"linger\":") : Put(at, "false,\"linger\":");
     at = PutInt(at, report.linger);
     at = Put(at, ",\"robots\":[");
-    out.MoveTo(at);
-    world.roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {
-        char* const to = out.Reserve(kRobotRoom);
-        const std::int32_t number = robot->Number();
-        if (number >= 1 && number <= 4) {
-            out.MoveTo(PutRobot(to, *robot, kept[static_cast<std::size_t>(number - 1)]));
-        } else {
-            KeptRobotTexts none;
-            out.MoveTo(PutRobot(to, *robot, none));
-        }
-    });
-    out.Reserve(16);
-    out.Close(']');
-    out.MoveTo(Put(out.Reserve(16), ",\"shells\":["));
-    world.shells.inFlight.ForEach([&](std::string_view id, const std::unique_ptr<Shell>& shell) {
-        out.MoveTo(PutShell(out.Reserve(id.size() + kShellRoom), id, *shell));
-    });
-    out.Reserve(16);
-    out.Close(']');
-    out.MoveTo(Put(out.Reserve(16), ",\"messages\":["));
+    at = PutRobots(out, at, world.roster, kept.robots);
+    end = out.End();
+    reserve(32);
+    at = LineWriter::Close(at, ']');
+    at = Put(at, ",\"shells\":[");
+    at = PutShells(out, at, world.shells.inFlight, kept.shells);
+    end = out.End();
+    reserve(32);
+    at = LineWriter::Close(at, ']');
+    at = Put(at, ",\"messages\":[");
     for (const std::string& message : report.messages) {
-        char* const to = WriteJsonString(out.Reserve(6 * message.size() + 3), message);
-        out.MoveTo(Put(to, ","));
+        reserve(6 * message.size() + 3);
+        at = Put(WriteJsonString(at, message), ",");
     }
-    out.Reserve(16);
-    out.Close(']');
-    out.MoveTo(Put(out.Reserve(16), ",\"destroyed\":["));
-    for (const DestroyedRobot& robot : report.destroyed)
-        out.MoveTo(Put(PutInt(out.Reserve(kNumberTextRoom + 1), robot.number), ","));
-    out.Reserve(4);
-    out.Close(']');
-    out.MoveTo(Put(out.Reserve(4), "}\n"));
+    reserve(32);
+    at = LineWriter::Close(at, ']');
+    at = Put(at, ",\"destroyed\":[");
+    for (const DestroyedRobot& robot : report.destroyed) {
+        reserve(kNumberTextRoom + 1);
+        at = Put(PutInt(at, robot.number), ",");
+    }
+    reserve(4);
+    at = LineWriter::Close(at, ']');
+    out.MoveTo(Put(at, "}\n"));
 }
 
 }  // namespace
@@ -384,8 +505,8 @@ void AppendJsonString(std::string& out, std::string_view text)
 void AppendRecordLine(std::string& out, const EventReport& report, const World& world)
 {
     LineWriter writer(out, out.size());
-    std::array<KeptRobotTexts, 4> kept{};
-    WriteRecordLine(writer, report, world, kept);
+    std::array<KeptRobotTexts, 4> robots{};
+    WriteRecordLine(writer, report, world, KeptLineTexts{robots, {}});
     out.resize(writer.Used());
 }
 
@@ -399,7 +520,7 @@ std::string_view RecordLineWriter::Append(const EventReport& report, const World
 {
     const std::size_t start = used_;
     LineWriter writer(buffer_, start);
-    WriteRecordLine(writer, report, world, robots_);
+    WriteRecordLine(writer, report, world, KeptLineTexts{robots_, shells_});
     used_ = writer.Used();
     return std::string_view(buffer_.data() + start, used_ - start);
 }

@@ -28,28 +28,45 @@ void AppendRecordLine(std::string& out, const EventReport& report, const World& 
 
 // Texts kept with what they were made from: the same inputs always give the
 // same text, so a robot that stands still, or figures that did not change,
-// are copied instead of formatted again. Empty while length is 0.
+// are copied instead of formatted again. A number starts out as the text of
+// +0.0, so that it needs no test whether it holds one.
 struct KeptNumber {
     std::uint64_t bits = 0;  // the double's
-    std::size_t length = 0;
-    std::array<char, 32> text{};
+    std::size_t length = 1;
+    std::array<char, 32> text{'0'};
 };
-// A run of the robot's line made from Count whole figures: keys and numbers
-// of at most N characters together, which the figures the rules produce
-// never pass (a longer run is written every time instead of kept).
+// A run of a line made from Count whole figures: keys and numbers of at most
+// N characters together, which the figures the rules produce never pass (a
+// longer run is written every time instead of kept).
 template <std::size_t Count, std::size_t N>
 struct KeptFigures {
     std::array<std::int32_t, Count> figures{};
     std::size_t length = 0;
     std::array<char, N> text{};
 };
+// A robot's line falls into runs by how often their figures change: the
+// position, the battery and the cannon's buffer nearly every event, the
+// shield's buffer in about one event of three, the rest seldom.
 struct KeptRobotTexts {
     KeptNumber x;
     KeptNumber y;
     // ,"dir":D,"speed":S,"damage":G,"battery":
-    KeptFigures<3, 64> motion;
-    // ,"pool":P,"dash":{...},"shield":{...,"on":B},"cannon":{"power":P,"damage":D,"buffer":
-    KeptFigures<10, 192> parts;
+    KeptFigures<3, 48> motion;
+    // ,"pool":P,"dash":{"power":P,"damage":D,"buffer":B},"shield":{"power":P,"damage":D,"buffer":
+    KeptFigures<6, 112> stores;
+    // B,"on":B},"cannon":{"power":P,"damage":D,"buffer":
+    KeptFigures<4, 64> arms;
+};
+// A shell keeps its id, heading, power and owner for its whole flight, so
+// the texts around its position are kept by its place in the list.
+struct KeptShellTexts {
+    // {"id":I,"x": for an id of at most 16 characters
+    std::size_t idLength = 0;
+    std::array<char, 16> id{};
+    std::size_t headLength = 0;
+    std::array<char, 32> head{};
+    // ,"heading":H,"power":P,"owner":O},
+    KeptFigures<3, 48> tail;
 };
 
 // Writes the record lines of a battle one event after another into a buffer
@@ -74,8 +91,10 @@ private:
     std::string buffer_;
     // The length of the text in buffer_, whose size is the room made so far.
     std::size_t used_ = 0;
-    // The last texts written for each robot number from 1 to 4.
+    // The last texts written for each robot number from 1 to 4, and for the
+    // first shells in flight by their place in the list.
     std::array<KeptRobotTexts, 4> robots_{};
+    std::array<KeptShellTexts, 8> shells_{};
 };
 
 // Small JSON writing pieces shared with the tool's result output.
