@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "robot/tank.h"
@@ -271,6 +274,132 @@ TEST(BattleRecordTest, BattlesRecordAsThePlainWriter)
     }
 }
 
+// One writer over whole battles in which the world it reads jumps about:
+// back to a snapshot taken earlier (the writer's kept texts are from later
+// events), and now and then a line of a copy of the world made in between,
+// whose robots and shells are the same figures in other objects. Every line
+// must be the plain line. The battles have a robot that stands still for
+// good, robots destroyed, shells appearing and vanishing, and more shells
+// in flight at once than the writer keeps texts for.
+TEST(BattleRecordTest, BattlesJumpingBackAndCopiedRecordAsThePlainWriter)
+{
+    using namespace test_support;
+    const RobotProgram hunter{"hunter.kvo", HunterProgram().Bytes()};
+    const RobotProgram shooter{"shooter.kvo", ShooterProgram().Bytes()};
+    const RobotProgram idle{"idle.kvo", IdleProgram().Bytes()};
+    struct Case {
+        const char* name;
+        std::vector<RobotProgram> slots;
+        int snapshotAt;  // the event after which the snapshot is taken
+        int restoreAt;   // the event after which the battle goes back to it
+    };
+    const Case cases[] = {
+        {"hunters around an idle robot", {hunter, idle, hunter, hunter}, 30, 150},
+        {"four shooters", {shooter, shooter, shooter, shooter}, 60, 200},
+        {"shooter, idle, hunter", {shooter, idle, hunter, RobotProgram{}}, 5, 90},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        BattleHooks hooks;
+        BattleDriver driver(hooks);
+        driver.Start(FixtureConfig(), test.slots);
+        RecordLineWriter writer;
+        BattleSnapshot snapshot;
+        World copy;
+        bool restored = false;
+        bool sawDestroyed = false;
+        bool sawStill = false;
+        std::size_t mostShells = 0;
+        std::size_t shellsBefore = 0;
+        bool sawShellsVanish = false;
+        std::vector<std::pair<double, double>> before;
+        for (int event = 1; driver.Running() != BattleTimer::None && event < 3000; ++event) {
+            const EventReport& report = driver.RunNextEvent();
+            if (!report.ran)
+                break;
+            const World& world = driver.GetWorld();
+            ASSERT_EQ(writer.Write(report, world), PlainRecordLine(report, world)) << "event " << event;
+            if (event % 7 == 0) {
+                copy.CopyFrom(world);
+                ASSERT_EQ(writer.Write(report, copy), PlainRecordLine(report, copy)) << "copy at event " << event;
+            }
+            sawDestroyed = sawDestroyed || !report.destroyed.empty();
+            const std::size_t shells = world.shells.inFlight.Size();
+            mostShells = std::max(mostShells, shells);
+            sawShellsVanish = sawShellsVanish || shells < shellsBefore;
+            shellsBefore = shells;
+            std::vector<std::pair<double, double>> places;
+            world.roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {
+                places.emplace_back(robot->X(), robot->Y());
+            });
+            for (std::size_t i = 0; i < places.size() && places.size() == before.size(); ++i)
+                sawStill = sawStill || places[i] == before[i];
+            before = places;
+            if (event == test.snapshotAt)
+                snapshot = driver.Snapshot();
+            if (event == test.restoreAt && !restored) {
+                driver.Restore(snapshot);
+                restored = true;
+            }
+        }
+        EXPECT_TRUE(restored);
+        EXPECT_TRUE(sawDestroyed);
+        EXPECT_TRUE(sawStill);
+        EXPECT_TRUE(sawShellsVanish);
+        if (std::string_view(test.name) == "four shooters") {
+            EXPECT_GT(mostShells, 8u);
+        }
+    }
+}
+
+// The writer's kept texts are by robot number from 1 to 4 and by the place
+// of the first shells; robots with other numbers and shells with ids longer
+// than the writer keeps, or past its places, are written afresh each time,
+// and lines of such events between ordinary ones must not disturb the kept
+// texts.
+TEST(BattleRecordTest, RobotsAndShellsOutsideTheKeptTextsRecordAsThePlainWriter)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> numbers;    // of the robots, in roster order
+        std::vector<std::string> shellNames;  // of the shells, in list order
+    };
+    const Case cases[] = {
+        {"ordinary", {1, 2, 3, 4}, {"0", "1", "2"}},
+        {"numbers outside 1 to 4", {0, 5, -1, 2147483647}, {"3"}},
+        {"ids of 16 and 17 characters", {1, 2}, {"1234567890123456", "12345678901234567", "4"}},
+        {"a long id first", {3}, {std::string(300, '7'), "0", "1"}},
+        {"more shells than kept places", {4, 1}, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}},
+        {"no robots, no shells", {}, {}},
+        {"ordinary again", {1, 2, 3, 4}, {"1", "2", "0"}},
+    };
+    RecordLineWriter writer;
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string(test.name) + ", round " + std::to_string(round));
+            World world;
+            for (const std::int32_t number : test.numbers) {
+                world.nextNumber = number;
+                Tank* robot = AddProgram(world, IdleProgram());
+                ASSERT_NE(robot, nullptr);
+                Place(*robot, 100.0 + number % 7, 200.5 + round);
+            }
+            for (std::size_t i = 0; i < test.shellNames.size(); ++i) {
+                EnergyStore shot(40);
+                world.shells.inFlight.Insert(std::make_unique<Shell>(10.0 * static_cast<double>(i), 0.5 * round, shot,
+                                                                     static_cast<std::int32_t>(i) * 30, 1 + round),
+                                             test.shellNames[i]);
+            }
+            EventReport report;
+            report.ran = true;
+            report.tick = 100 + round;
+            report.kind = BattleTimer::Battle;
+            const std::string_view line = writer.Write(report, world);
+            ASSERT_EQ(line, PlainRecordLine(report, world));
+        }
+    }
+}
+
 // One writer over many made-up events of the same world, against the plain
 // line: every figure the writer keeps text for changes now and then, alone
 // or with others, robots stand still for a while, shells sit at the edges of
@@ -282,7 +411,17 @@ TEST(BattleRecordTest, OneWriterFollowsEveryChangeAsThePlainLine)
     std::vector<Tank*> robots;
     for (int i = 0; i < 4; ++i)
         robots.push_back(AddProgram(world, IdleProgram()));
-    const double places[] = {8.0, 492.0, 250.5, 20.000000000000004, 491.99999999999994, 333.3333333333333, 0.1, 100.0};
+    // Neighbouring doubles among them: a kept text must go by every bit.
+    const double places[] = {8.0,
+                             492.0,
+                             250.5,
+                             20.000000000000004,
+                             491.99999999999994,
+                             333.3333333333333,
+                             0.1,
+                             100.0,
+                             std::nextafter(250.5, 0.0),
+                             std::nextafter(250.5, 500.0)};
     const double edges[] = {0.0,
                             -0.0,
                             5e-324,
@@ -312,7 +451,7 @@ TEST(BattleRecordTest, OneWriterFollowsEveryChangeAsThePlainLine)
             // Each robot changes one figure in four events on the average.
             switch (pick(12)) {
             case 0:
-                Place(*robot, places[pick(8)], places[pick(8)]);
+                Place(*robot, places[pick(10)], places[pick(10)]);
                 break;
             case 1:
                 robot->Dash().SetDirection(pick(720) - 360);
