@@ -118,21 +118,27 @@ char* PutDouble(char* at, double value)
     return WriteShortestDouble(at, value);
 }
 
-// The same text as PutDouble, copied from kept when its bits are the same,
-// else written and kept. There is room for a whole kept text: every number
-// reserves kNumberTextRoom.
+// The same text as PutDouble, copied from kept when its bits are the same.
+// A value is kept only once it comes a second time in a row: a robot on the
+// move changes its position every event, and keeping each text it writes
+// would be copying for nothing. There is room for a whole kept text: every
+// number reserves kNumberTextRoom.
 [[gnu::always_inline]] inline char* PutDouble(char* at, double value, KeptNumber& kept)
 {
     static_assert(sizeof kept.text == kNumberTextRoom);
     const auto bits = std::bit_cast<std::uint64_t>(value);
-    if (kept.bits == bits) {
+    if (kept.bits == bits && kept.length != 0) {
         std::memcpy(at, kept.text.data(), kNumberTextRoom);
         return at + kept.length;
     }
     char* const end = PutDouble(at, value);
-    std::memcpy(kept.text.data(), at, kNumberTextRoom);
-    kept.bits = bits;
-    kept.length = static_cast<std::size_t>(end - at);
+    if (kept.bits == bits) {
+        std::memcpy(kept.text.data(), at, kNumberTextRoom);
+        kept.length = static_cast<std::size_t>(end - at);
+    } else {
+        kept.bits = bits;
+        kept.length = 0;
+    }
     return end;
 }
 
@@ -251,11 +257,11 @@ constexpr std::size_t kRobotRoom = 512;
 // falls into runs of figures that seldom change.
 [[gnu::always_inline]] inline char* PutRobot(char* at, const Tank& robot, KeptRobotTexts& kept)
 {
-    static constexpr char kOpenings[4][12] = {
+    static constexpr char kOpenings[4][16] = {
         "{\"n\":1,\"x\":", "{\"n\":2,\"x\":", "{\"n\":3,\"x\":", "{\"n\":4,\"x\":"};
     const std::int32_t number = robot.Number();
     if (number >= 1 && number <= 4) {
-        std::memcpy(at, kOpenings[number - 1], 11);
+        std::memcpy(at, kOpenings[number - 1], sizeof kOpenings[0]);
         at += 11;
     } else {
         at = Put(at, "{\"n\":");

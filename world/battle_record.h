@@ -28,12 +28,12 @@ void AppendRecordLine(std::string& out, const EventReport& report, const World& 
 
 // Texts kept with what they were made from: the same inputs always give the
 // same text, so a robot that stands still, or figures that did not change,
-// are copied instead of formatted again. A number starts out as the text of
-// +0.0, so that it needs no test whether it holds one.
+// are copied instead of formatted again. Empty while length is 0 (a number
+// keeps the bits it was last given even then).
 struct KeptNumber {
     std::uint64_t bits = 0;  // the double's
-    std::size_t length = 1;
-    std::array<char, 32> text{'0'};
+    std::size_t length = 0;
+    std::array<char, 32> text{};
 };
 // A run of a line made from Count whole figures: keys and numbers of at most
 // N characters together, which the figures the rules produce never pass (a
