@@ -1,8 +1,14 @@
 #include "base/number_text.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace wyrmeld {
 namespace {
@@ -126,6 +132,38 @@ char* WriteUpToEightDigits(char* at, std::uint32_t value)
     return at + 8;
 }
 
+// Sixteen digits, leading zeros included, of a value below 10^16, stored at
+// once. With SSE2 both blocks of eight go through the steps of
+// WriteEightDigits side by side in one register: halves of four digits in
+// 32-bit lanes, pairs in 16-bit lanes, digits in bytes. 16-bit lanes keep
+// only one half of a product, so a pair of four digits is split with
+// (x * 5243) >> 19 (exact below 10^4) and one of two digits with the high
+// and low halves of x * 6554 (exact below 100), both checked for every
+// value. Elsewhere the two blocks are written one after the other.
+[[gnu::always_inline]] inline void WriteSixteenDigits(char* at, std::uint64_t value)
+{
+    const std::uint64_t high = value / 100000000;
+    const std::uint64_t low = value - high * 100000000;
+#if defined(__SSE2__)
+    const __m128i eights = _mm_set_epi64x(static_cast<long long>(low), static_cast<long long>(high));
+    const __m128i upper = _mm_srli_epi64(_mm_mul_epu32(eights, _mm_set1_epi64x(109951163)), 40);
+    const __m128i lower = _mm_sub_epi64(eights, _mm_mul_epu32(upper, _mm_set1_epi64x(10000)));
+    const __m128i halves = _mm_or_si128(upper, _mm_slli_epi64(lower, 32));
+    const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(halves, _mm_set1_epi32(5243)), 3);
+    const __m128i rest = _mm_sub_epi16(halves, _mm_mullo_epi16(hundreds, _mm_set1_epi32(100)));
+    const __m128i pairs = _mm_or_si128(hundreds, _mm_slli_epi32(rest, 16));
+    // A pair times 6554 holds its tens above bit 16 and the tenths of its
+    // ones below, which ten times brings above bit 16 (exact below 100).
+    const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+    const __m128i ones = _mm_mulhi_epu16(_mm_mullo_epi16(pairs, _mm_set1_epi16(6554)), _mm_set1_epi16(10));
+    const __m128i digits = _mm_or_si128(tens, _mm_slli_epi16(ones, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi8(digits, _mm_set1_epi8('0')));
+#else
+    WriteEightDigits(at, static_cast<std::uint32_t>(high));
+    WriteEightDigits(at + 8, static_cast<std::uint32_t>(low));
+#endif
+}
+
 // The digits of value without leading zeros, in blocks of eight from the end.
 char* WriteDigits(char* at, std::uint64_t value)
 {
@@ -181,49 +219,196 @@ char* WriteWholeNumber(char* at, std::uint64_t value)
     return WriteScientific(at, digits, count, count + zeros - 1);
 }
 
-// The nearest multiple of 10^-places to m / 2^shift, as a count of those
-// steps, and whether it reads back as the same double. The doubles near
-// m / 2^shift are 2^-shift apart, so a decimal reads back as this one when
-// it is closer than half of that; everything is scaled by 10^places * 2^shift
-// to stay in whole numbers. Undecided when the decimal lies exactly half-way
-// between two steps or exactly on the edge of the reading-back interval, where
-// the rounding rules of the general algorithm decide; the caller leaves those
-// to it.
 __extension__ typedef unsigned __int128 Wide;
-
-struct Nearest {
-    std::uint64_t steps = 0;
-    bool readsBack = false;
-    bool undecided = false;
-};
-
-[[gnu::always_inline]] inline Nearest NearestDecimal(std::uint64_t m, int shift, int places)
-{
-    // With shift from 1 to 62 every mask and half fits in 64 bits, and the
-    // count of steps (below 2^57) is the product's bits from shift upwards.
-    const std::uint64_t scale = kPowersOfTen[places];
-    const Wide scaled = static_cast<Wide>(m) * scale;
-    const auto low = static_cast<std::uint64_t>(scaled);
-    const std::uint64_t unit = std::uint64_t{1} << shift;
-    const std::uint64_t half = unit >> 1;
-    const std::uint64_t below = low & (unit - 1);
-    const bool up = below >= half;
-    Nearest nearest;
-    nearest.steps = static_cast<std::uint64_t>(scaled >> shift) + (up ? 1 : 0);
-    const std::uint64_t distance = up ? unit - below : below;
-    nearest.readsBack = 2 * distance < scale;
-    nearest.undecided = below == half || 2 * distance == scale;
-    return nearest;
-}
 
 char* Fallback(char* at, double value) { return std::to_chars(at, at + kNumberTextRoom, value).ptr; }
 
-// The exact path covers m / 2^shift with shift from 0 to 62: magnitudes from
-// 2^-10 up to 2^53, where every product below fits in 128 bits and every
-// count of steps in 64.
 constexpr int kFractionBits = 52;
+constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << kFractionBits) - 1;
+constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kFractionBits;
 constexpr int kExponentBias = 1023 + kFractionBits;
-constexpr int kLargestShift = 62;
+
+// The exact path covers value = m / 2^shift with shift from 1 to 59:
+// magnitudes from 2^-7 up to 2^52 with bits below the point.
+constexpr int kLargestShift = 59;
+constexpr unsigned kSmallestBiased = kExponentBias - kLargestShift;
+
+// For each shift of the exact path, indexed by the biased exponent from its
+// smallest: the most places C with 10^-C >= 2^-shift, and 10^C * 2^(59 -
+// shift), by which the bits below the point are multiplied. The product is
+// then the fraction of value times 10^C in fixed point with 59 bits after the
+// point, whatever the shift, and half a spacing of doubles in the same units
+// is half the factor. Every product fits in 128 bits (the bits below 2^53,
+// the factor at most 2^59) and every count of steps and distance below in 64.
+constexpr int kPointBits = kLargestShift;
+constexpr std::uint64_t kStep = std::uint64_t{1} << kPointBits;
+struct Scales {
+    std::array<std::uint64_t, kLargestShift> factors{};
+    std::array<std::uint8_t, kLargestShift> places{};
+};
+constexpr Scales kScales = [] {
+    Scales scales;
+    for (int shift = 1; shift <= kLargestShift; ++shift) {
+        std::uint64_t power = 1;
+        int places = 0;
+        while (power * 10 <= (std::uint64_t{1} << shift)) {
+            power *= 10;
+            ++places;
+        }
+        const std::size_t index = kExponentBias - shift - kSmallestBiased;
+        scales.factors[index] = power << (kLargestShift - shift);
+        scales.places[index] = static_cast<std::uint8_t>(places);
+        // Half of each factor is a whole number (10^C > 1 where the shift
+        // leaves no factor of two).
+        if (scales.factors[index] % 2 != 0)
+            throw "odd factor";
+    }
+    return scales;
+}();
+
+// 10^(16 - places): what scales a fraction of places digits up to sixteen.
+constexpr auto kFractionScales = [] {
+    std::array<std::uint64_t, 17> scales{};
+    for (int places = 0; places <= 16; ++places)
+        scales[places] = kPowersOfTen[16 - places];
+    return scales;
+}();
+
+// The text of every whole number below 1000 with a point after it, in the
+// first bytes of a word in memory order, and its length in the last byte.
+constexpr auto kWholeTexts = [] {
+    std::array<std::uint64_t, 1000> texts{};
+    for (unsigned whole = 0; whole < 1000; ++whole) {
+        char text[4] = {};
+        int length = 0;
+        if (whole >= 100)
+            text[length++] = static_cast<char>('0' + whole / 100);
+        if (whole >= 10)
+            text[length++] = static_cast<char>('0' + whole / 10 % 10);
+        text[length++] = static_cast<char>('0' + whole % 10);
+        text[length++] = '.';
+        std::uint64_t word = 0;
+        for (int i = 0; i < 8; ++i) {
+            const auto byte = static_cast<unsigned char>(i < 4 ? text[i] : i == 7 ? length : 0);
+            word |= std::uint64_t{byte} << (8 * (std::endian::native == std::endian::little ? i : 7 - i));
+        }
+        texts[whole] = word;
+    }
+    return texts;
+}();
+
+// A double of the exact path's range: its magnitude is whole + below / 2^shift.
+struct Split {
+    std::uint64_t whole = 0;
+    std::uint64_t below = 0;
+};
+
+[[gnu::always_inline]] inline Split SplitAtPoint(std::uint64_t bits, int shift)
+{
+    const std::uint64_t m = (bits & kFractionMask) | kHiddenBit;
+    const std::uint64_t whole = m >> shift;
+    return {whole, m - (whole << shift)};
+}
+
+// The shortest decimal that reads back as a double is a multiple of
+// 10^-places within half a spacing of doubles of it, for the fewest places,
+// and of those the nearest. For a value that is not whole the whole digits
+// are those of the value itself (a decimal closer than half a spacing cannot
+// have an integer between it and the value, as every integer here is a
+// double), so only the fraction below / 2^shift is looked at. The result is
+// its places digits, without places (0) where the rounding rules of the
+// general algorithm decide: a decimal exactly half-way between two of the
+// nearest ones.
+struct Fraction {
+    std::uint64_t digits = 0;
+    int places = 0;
+};
+
+[[gnu::always_inline]] inline Fraction ShortestFraction(std::uint64_t below, unsigned index)
+{
+    // The fraction's multiples of 10^-C: the interval of width 2^-shift
+    // holds at most one, which is the answer less its trailing zeros. It is
+    // the count of steps above the point when what is left below, raised by
+    // half a spacing, is below the factor (where it carries, the multiple
+    // above). It never lies on an edge of the interval: the edges are
+    // half-way between two doubles, odd multiples of 2^-(shift+1), with
+    // shift + 1 decimal places, and C is less than the shift.
+    const std::uint64_t factor = kScales.factors[index];
+    Fraction fraction{0, kScales.places[index]};
+    const Wide product = static_cast<Wide>(below) * factor;
+    fraction.digits = static_cast<std::uint64_t>(product >> kPointBits);
+    const std::uint64_t left = static_cast<std::uint64_t>(product) & (kStep - 1);
+    const std::uint64_t raised = left + factor / 2;
+    if ((raised & (kStep - 1)) < factor) {
+        fraction.digits += raised >> kPointBits;
+        while (fraction.digits % 10 == 0) {
+            fraction.digits /= 10;
+            --fraction.places;
+        }
+        return fraction;
+    }
+    // Else the interval holds at least one multiple of 10^-(C+1)
+    // (10^-(C+1) < 2^-shift), and the nearest is the answer: ten times what
+    // is left brings the next digit above the point, and half a step left
+    // below it is a tie.
+    const std::uint64_t tenths = left * 10;
+    const std::uint64_t rest = tenths & (kStep - 1);
+    if (rest == kStep / 2)
+        return {};
+    fraction.digits = fraction.digits * 10 + (tenths >> kPointBits) + (rest > kStep / 2 ? 1 : 0);
+    ++fraction.places;
+    return fraction;
+}
+
+// Zero, the whole numbers from 2^52 to 2^53, and everything the exact path
+// does not cover.
+[[gnu::noinline]] char* WriteOutsideRange(char* at, double value)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    if ((bits & ~(std::uint64_t{1} << 63)) == 0) {
+        if (bits >> 63)
+            *at++ = '-';
+        *at = '0';
+        return at + 1;
+    }
+    if (((bits >> kFractionBits) & 0x7FF) != kExponentBias)
+        return Fallback(at, value);
+    if (bits >> 63)
+        *at++ = '-';
+    return WriteWholeNumber(at, (bits & kFractionMask) | kHiddenBit);
+}
+
+// The fixed form of a value of the exact path below 1 or with four or more
+// whole digits. Below 1 it has at most two zeros after the point, so the
+// fixed form is the shorter one, and at most 18 places. The text has at most
+// 17 digits, so the blocks WriteFixedDigits writes past its end stay in the
+// room.
+[[gnu::noinline]] char* WriteOtherFixed(char* at, double value)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto biased = static_cast<unsigned>(bits >> kFractionBits) & 0x7FF;
+    // A power of two has its lower neighbour closer than its upper one, so
+    // its interval is narrower below. The ones here (2^-1 to 2^-7) are exact
+    // decimals of at most 7 places, fewer than C, which are their own answer
+    // at no distance at all: the narrower side never matters.
+    const Split split = SplitAtPoint(bits, kExponentBias - static_cast<int>(biased));
+    const Fraction fraction = ShortestFraction(split.below, biased - kSmallestBiased);
+    if (fraction.places == 0)
+        return Fallback(at, value);
+    char* out = at;
+    if (bits >> 63)
+        *out++ = '-';
+    out = WriteDigits(out, split.whole);
+    if (fraction.places <= 16) {
+        *out = '.';
+        return WriteFixedDigits(out + 1, fraction.digits, fraction.places);
+    }
+    // Those of 10^places + digits (below 2 * 10^18) after its 1, which the
+    // point replaces.
+    char* const end = WriteDigits(out, kPowersOfTen[fraction.places] + fraction.digits);
+    *out = '.';
+    return end;
+}
 
 }  // namespace
 
@@ -243,97 +428,38 @@ char* WriteLargerInteger(char* at, std::int64_t value)
 char* WriteShortestDouble(char* at, double value)
 {
     const auto bits = std::bit_cast<std::uint64_t>(value);
-    const auto biased = static_cast<int>((bits >> kFractionBits) & 0x7FF);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << kFractionBits) - 1);
-    const int shift = kExponentBias - biased;
-    if (shift < 0 || shift > kLargestShift) {
-        if (biased == 0 && fraction == 0) {
-            if (bits >> 63)
-                *at++ = '-';
-            *at++ = '0';
-            return at;
-        }
-        return Fallback(at, value);
-    }
-    const std::uint64_t m = fraction | (std::uint64_t{1} << kFractionBits);
-    if (shift == 0 || (m & ((std::uint64_t{1} << shift) - 1)) == 0) {
-        if (bits >> 63)
-            *at++ = '-';
-        return WriteWholeNumber(at, m >> shift);
-    }
-    // A power of two has its lower neighbour closer than its upper one; the
-    // general algorithm handles that uneven interval.
-    if (fraction == 0)
-        return Fallback(at, value);
-
-    // The fewest decimal places that read back: with places such that
-    // 10^-places < 2^-shift (floor(shift * log10 2) + 1), the interval holds
-    // a multiple of 10^-places for certain; fewer places are tried while one
-    // still does. One place fewer is tried first, as it most often reads back
-    // too. A value that is not whole never reads back with none.
-    const int most = ((shift * 78913) >> 18) + 1;
-    int places = most > 1 ? most - 1 : 1;
-    Nearest best = NearestDecimal(m, shift, places);
-    if (best.undecided)
-        return Fallback(at, value);
-    if (!best.readsBack) {
-        places = most;
-        best = NearestDecimal(m, shift, places);
-        if (!best.readsBack || best.undecided)
-            return Fallback(at, value);
-    } else {
-        while (places > 1) {
-            const Nearest coarser = NearestDecimal(m, shift, places - 1);
-            if (coarser.undecided)
-                return Fallback(at, value);
-            if (!coarser.readsBack)
-                break;
-            best = coarser;
-            --places;
-        }
-    }
-
+    const auto biased = static_cast<unsigned>(bits >> kFractionBits) & 0x7FF;
+    const unsigned index = biased - kSmallestBiased;
+    if (index >= kLargestShift)
+        return WriteOutsideRange(at, value);
     char* out = at;
-    if (bits >> 63)
-        *out++ = '-';
-    const std::uint64_t scale = kPowersOfTen[places];
-    if (best.steps >= scale) {
-        // ddd.ddd: the whole digits, the point, and the fraction's places
-        // digits with their leading zeros. The text has at most 17 digits, so
-        // the blocks WriteFixedDigits writes past its end stay in the room.
-        const std::uint64_t whole = best.steps / scale;
-        const std::uint64_t part = best.steps - whole * scale;
-        // Positions in the arena have one to three whole digits: written in
-        // place, without the call.
-        if (whole < 100) {
-            out = WriteLead(out, whole);
-        } else if (whole < 1000) {
-            *out = static_cast<char>('0' + whole / 100);
-            WritePair(out + 1, whole % 100);
-            out += 3;
-        } else {
-            out = whole < 100000000 ? WriteUpToEightDigits(out, static_cast<std::uint32_t>(whole))
-                                    : WriteDigits(out, whole);
-        }
-        if (places <= 16) {
-            *out = '.';
-            return WriteFixedDigits(out + 1, part, places);
-        }
-        // More places than two blocks: those of 10^places + part (at most
-        // 2 * 10^19, within 64 bits) after its 1, which the point replaces.
-        char* const end = WriteDigits(out, scale + part);
-        *out = '.';
-        return end;
+    *out = '-';
+    out += bits >> 63;
+    const Split split = SplitAtPoint(bits, kExponentBias - static_cast<int>(biased));
+    if (split.below == 0) {
+        // Up to five digits the fixed form is never longer than the
+        // scientific one, whatever the trailing zeros.
+        if (split.whole < 100000)
+            return WriteUpToEightDigits(out, static_cast<std::uint32_t>(split.whole));
+        return WriteWholeNumber(out, split.whole);
     }
-    const int count = DigitCount(best.steps);
-    // Below 1: 0.000ddd, unless the scientific form is shorter.
-    if (places + 2 > ScientificLength(count))
-        return WriteScientific(out, best.steps, count, count - 1 - places);
-    *out++ = '0';
-    *out++ = '.';
-    for (int zeros = places - count; zeros > 0; --zeros)
-        *out++ = '0';
-    return WriteDigits(out, best.steps);
+    // Positions in the arena have one to three whole digits; whole wraps
+    // round below 1.
+    if (split.whole - 1 >= 999)
+        return WriteOtherFixed(at, value);
+    const Fraction fraction = ShortestFraction(split.below, index);
+    if (fraction.places == 0)
+        return Fallback(at, value);
+    // The whole digits and the point come from a table, stored whole (the
+    // fraction overwrites what lies past the point). The fraction's block of
+    // sixteen digits is its digits scaled up by the missing powers of ten,
+    // whose zeros lie past the returned end, still in the room (a sign,
+    // three digits, the point and sixteen digits).
+    const std::uint64_t lead = kWholeTexts[split.whole];
+    std::memcpy(out, &lead, 8);
+    out += std::endian::native == std::endian::little ? lead >> 56 : lead & 0xFF;
+    WriteSixteenDigits(out, fraction.digits * kFractionScales[fraction.places]);
+    return out + fraction.places;
 }
 
 }  // namespace wyrmeld

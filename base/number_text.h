@@ -42,9 +42,10 @@ inline char* WriteInteger(char* at, std::int64_t value)
 // Writes a finite double in its shortest form that reads back exactly and
 // returns the end of the text: byte for byte what std::to_chars(at, end,
 // value) writes (fixed or scientific, whichever is shorter, fixed on a tie).
-// The values the game produces (integers, and magnitudes from 2^-10 up to
-// 2^53) take an exact integer-only path; all others, and the few cases that
-// path leaves undecided, go to std::to_chars itself.
+// The values the game produces (integers up to 2^53, and magnitudes from
+// 2^-7 up to 2^52) take an exact integer-only path with one 128-bit product;
+// all others, and the decimals exactly half-way between the two nearest of
+// the shortest length, go to std::to_chars itself.
 char* WriteShortestDouble(char* at, double value);
 
 }  // namespace wyrmeld

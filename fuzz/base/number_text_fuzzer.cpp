@@ -1,7 +1,10 @@
 // Checks the record's number writers against std::to_chars: every eight
 // bytes of the input are the bits of a double and of an integer. Each double
-// is also tried with its exponent moved into the range of the exact path
-// (magnitudes from 2^-10 to 2^53), where random bits seldom fall.
+// is also tried with its exponent moved into and around the range of the
+// exact path (magnitudes from 2^-10 to 2^53), where random bits seldom fall,
+// and there once more with its lowest mantissa bits cleared: a value with
+// few bits below the point has an exact decimal, which can lie half-way
+// between the two nearest shorter ones.
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -50,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckInteger(static_cast<std::int64_t>(bits));
         CheckInteger(static_cast<std::int64_t>(bits) >> (bits % 64));
         const std::uint64_t exponent = 1023 - 10 + (bits >> 52 & 0x7FF) % 64;
-        CheckDouble(std::bit_cast<double>((bits & 0x800FFFFFFFFFFFFF) | exponent << 52));
+        const std::uint64_t moved = (bits & 0x800FFFFFFFFFFFFF) | exponent << 52;
+        CheckDouble(std::bit_cast<double>(moved));
+        CheckDouble(std::bit_cast<double>(moved & ~((std::uint64_t{1} << (bits >> 58) % 53) - 1)));
     }
     return 0;
 }

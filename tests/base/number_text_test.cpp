@@ -79,6 +79,20 @@ TEST(NumberTextTest, DoublesInBothFormsAndAtTheEdges)
         {0.1, "0.1"},
         {0.5, "0.5"},  // a power of two: left to the general algorithm
         {1.0 / 3.0, "0.3333333333333333"},
+        // Positions as battles make them: three whole digits and twelve to
+        // fourteen places, one digit and fifteen, whole numbers.
+        {454.200370188431, "454.200370188431"},
+        {394.66890274993017, "394.66890274993017"},
+        {8.011247346245426, "8.011247346245426"},
+        {8.00006535897929, "8.00006535897929"},
+        {56240.0, "56240"},
+        {0.0029632680085143193, "0.0029632680085143193"},
+        // Exactly half-way between the two nearest decimals of the shortest
+        // length: the even one.
+        {562949953421312.25, "562949953421312.2"},
+        {562949953421312.75, "562949953421312.8"},
+        {4503599627370495.5, "4503599627370495.5"},  // the largest value with a fraction
+        {0.0078125, "0.0078125"},                    // 2^-7, a power of two below 1
         {15.811913958943903, "15.811913958943903"},
         {501.99999999999994, "501.99999999999994"},
         {-491.5821792742289, "-491.5821792742289"},
@@ -108,6 +122,52 @@ TEST(NumberTextTest, WholeNumbersAndSimpleFractionsAsTheStandardLibrary)
     for (int denominator = 2; denominator <= (1 << 20); denominator *= 2) {
         for (int n = 1; n < 3000; n += 7)
             ASSERT_TRUE(SameAsReference(static_cast<double>(n) / denominator));
+    }
+}
+
+// Each binade from 2^-12 to 2^54 at its edges, where the number of places
+// the shortest decimal can need changes: its power of two (whose lower
+// neighbour is closer than its upper one), the mantissas next to it and at
+// the top, and a sample in between, each with its neighbours.
+TEST(NumberTextTest, EveryBinadeAtItsEdges)
+{
+    std::mt19937_64 random(5);
+    for (int exponent = -12; exponent <= 54; ++exponent) {
+        SCOPED_TRACE(exponent);
+        const double power = std::ldexp(1.0, exponent);
+        for (double value : {power, std::nextafter(power, 0.0), std::nextafter(power, 2 * power),
+                             std::nextafter(2 * power, 0.0), power * 1.5, power * 1.1, power * 1.9}) {
+            ExpectNeighboursSame(value);
+            ExpectNeighboursSame(-value);
+        }
+        for (int round = 0; round < 2000; ++round) {
+            const double value = power * (1.0 + std::ldexp(static_cast<double>(random() >> 12), -52));
+            ASSERT_TRUE(SameAsReference(value));
+        }
+    }
+}
+
+// Values with few bits below the point have exact decimals of as many
+// places: the ones with C + 1 and C + 2 places (C the places one spacing of
+// doubles holds) are the cases where the nearest shorter decimal lies
+// exactly half-way, and shorter ones read back exactly.
+TEST(NumberTextTest, ShortBinaryFractionsInEveryBinade)
+{
+    std::mt19937_64 random(9);
+    for (int bits = 1; bits <= 62; ++bits) {
+        SCOPED_TRACE(bits);
+        for (int round = 0; round < 3000; ++round) {
+            // A whole part of up to 53 - bits bits (none for a few), then
+            // an odd numerator of bits bits below the point.
+            const int wholeBits = bits >= 53 ? 0 : static_cast<int>(random() % (54 - bits));
+            const std::uint64_t whole = wholeBits == 0 ? 0 : random() >> (64 - wholeBits);
+            const int fractionBits = bits >= 53 ? 53 : bits;
+            const std::uint64_t numerator = (random() >> (64 - fractionBits)) | 1;
+            const double value =
+                std::ldexp(static_cast<double>(whole), 0) + std::ldexp(static_cast<double>(numerator), -bits);
+            ASSERT_TRUE(SameAsReference(value));
+            ASSERT_TRUE(SameAsReference(-value));
+        }
     }
 }
 
