@@ -495,7 +495,7 @@ ControlParts::Decoded ControlParts::DecodeOffsets(std::int32_t offset)
 // The entry for offset. The decoded path goes from entry to entry without
 // looking at the counter again, so an instruction after which the counter
 // could stand outside the table is left to the checked path as a whole.
-ControlParts::Decoded ControlParts::Decode(std::int32_t offset)
+ControlParts::Decoded ControlParts::DecodeEntry(std::int32_t offset)
 {
     Decoded decoded = DecodeOffsets(offset);
     if (decoded.action == Action::Checked)
@@ -518,6 +518,98 @@ ControlParts::Decoded ControlParts::Decode(std::int32_t offset)
     if (jumps && !toPosition(decoded.word[0]))
         return checked;
     return decoded;
+}
+
+void ControlParts::Decode(std::uint32_t index)
+{
+    // For the first action of each pair, how many entries on the second lies
+    // (the instruction's size in words); kNoPair for the other actions.
+    constexpr std::int32_t kNoPair = 0;
+    const auto stride = [](Action action) -> std::int32_t {
+        switch (action) {
+        case Action::LoadVariable:
+        case Action::Push:
+            return 3;
+        case Action::Store:
+        case Action::JumpIfZero:
+            return 2;
+        case Action::Pop:
+            return 1;
+        default:
+            return kNoPair;
+        }
+    };
+    // An entry keeps the first action of its pair as its own.
+    const auto single = [](Action action) {
+        switch (action) {
+        case Action::LoadVariableApplyConstant:
+        case Action::LoadVariableApplyVariable:
+        case Action::LoadVariableAddConstant:
+        case Action::LoadVariableStore:
+            return Action::LoadVariable;
+        case Action::PushLoadVariable:
+        case Action::PushLoadConstant:
+            return Action::Push;
+        case Action::StoreLoadVariable:
+            return Action::Store;
+        case Action::PopJumpIfZero:
+            return Action::Pop;
+        case Action::JumpIfZeroLoadVariable:
+            return Action::JumpIfZero;
+        default:
+            return action;
+        }
+    };
+    const auto pair = [](Action first, Action second) {
+        const auto is = [&](Action a, Action b) { return first == a && second == b; };
+        if (is(Action::LoadVariable, Action::ApplyConstant))
+            return Action::LoadVariableApplyConstant;
+        if (is(Action::LoadVariable, Action::ApplyVariable))
+            return Action::LoadVariableApplyVariable;
+        if (is(Action::LoadVariable, Action::AddConstant))
+            return Action::LoadVariableAddConstant;
+        if (is(Action::LoadVariable, Action::Store))
+            return Action::LoadVariableStore;
+        if (is(Action::Push, Action::LoadVariable))
+            return Action::PushLoadVariable;
+        if (is(Action::Push, Action::LoadConstant))
+            return Action::PushLoadConstant;
+        if (is(Action::Store, Action::LoadVariable))
+            return Action::StoreLoadVariable;
+        if (is(Action::Pop, Action::JumpIfZero))
+            return Action::PopJumpIfZero;
+        if (is(Action::JumpIfZero, Action::LoadVariable))
+            return Action::JumpIfZeroLoadVariable;
+        return first;
+    };
+    // The straight line is decoded first, so that each of its entries finds
+    // the one after it decoded; a bound keeps one call's work small.
+    constexpr int kLongestLine = 64;
+    std::uint32_t last = index;
+    decoded_[index] = DecodeEntry(static_cast<std::int32_t>(index * 4));
+    for (int length = 1; length < kLongestLine; ++length) {
+        const Decoded& entry = decoded_[last];
+        if (stride(entry.action) == kNoPair)
+            break;
+        const auto next = static_cast<std::uint32_t>(entry.next) / sizeof(Decoded);
+        if (decoded_[next].action != Action::Undecoded)
+            break;
+        decoded_[next] = DecodeEntry(static_cast<std::int32_t>(next * 4));
+        last = next;
+    }
+    for (std::uint32_t at = index;;) {
+        Decoded& entry = decoded_[at];
+        const std::int32_t words = stride(entry.action);
+        if (words == kNoPair)
+            return;
+        const auto next = static_cast<std::uint32_t>(entry.next) / sizeof(Decoded);
+        // The pair's code reaches the second entry by the first one's size.
+        if (next == at + static_cast<std::uint32_t>(words))
+            entry.action = pair(entry.action, single(decoded_[next].action));
+        if (at == last)
+            return;
+        at = next;
+    }
 }
 
 // Runs until a request is raised or the budget is spent. Most steps are
@@ -578,8 +670,17 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
         &&trace,
         &&requestWithArgument,
         &&requestWithoutArgument,
+        &&loadVariableApplyConstant,
+        &&loadVariableApplyVariable,
+        &&loadVariableAddConstant,
+        &&loadVariableStore,
+        &&pushLoadVariable,
+        &&pushLoadConstant,
+        &&storeLoadVariable,
+        &&popJumpIfZero,
+        &&jumpIfZeroLoadVariable,
     };
-    static_assert(std::size(kActionCode) == static_cast<std::size_t>(Action::RequestWithoutArgument) + 1);
+    static_assert(std::size(kActionCode) == static_cast<std::size_t>(Action::JumpIfZeroLoadVariable) + 1);
     // The code of each Apply operator, by its code less Add's. Decode hands
     // ApplyConstant and ApplyVariable only operators with an operation; the
     // two group operators, which have none, go on as ApplyOperation leaves them.
@@ -628,6 +729,14 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
             goto lastTaken;                                                                                            \
         decoded = at(decoded->word[0]);                                                                                \
         WYRMELD_DISPATCH();                                                                                            \
+    } while (false)
+// The first step of a pair: the run ends after it when the budget does,
+// and otherwise goes on to the second entry, the given number of entries on.
+#define WYRMELD_ON(entries)                                                                                            \
+    do {                                                                                                               \
+        if (--remaining == 0)                                                                                          \
+            goto last;                                                                                                 \
+        decoded += (entries);                                                                                          \
     } while (false)
     WYRMELD_DISPATCH();
 // The other paths take this step, from the machine's own fields.
@@ -783,6 +892,66 @@ requestWithArgument:
 requestWithoutArgument:
     request.code = decoded->word[0];
     goto raised;
+// The pairs: each step as its single action above does it.
+loadVariableApplyConstant:
+    accumulator = variables_.GetAt(decoded->word[0]);
+    WYRMELD_ON(3);
+    right = decoded->constant;
+    goto* kOperatorCode[decoded->op - static_cast<std::int32_t>(Operator::Add)];
+loadVariableApplyVariable:
+    accumulator = variables_.GetAt(decoded->word[0]);
+    WYRMELD_ON(3);
+    right = variables_.GetAt(decoded->word[0]);
+    goto* kOperatorCode[decoded->op - static_cast<std::int32_t>(Operator::Add)];
+loadVariableAddConstant:
+    accumulator = variables_.GetAt(decoded->word[0]);
+    WYRMELD_ON(3);
+    accumulator = accumulator + decoded->constant;
+    WYRMELD_NEXT();
+loadVariableStore:
+    accumulator = variables_.GetAt(decoded->word[0]);
+    WYRMELD_ON(3);
+    goto store;
+pushLoadVariable:
+    if (depth_ < kMaxDepth) {
+        stack_[depth_++] = {accumulator, decoded->word[0], decoded->word[1]};
+        accumulator = 0.0;
+    }
+    WYRMELD_ON(3);
+    accumulator = variables_.GetAt(decoded->word[0]);
+    WYRMELD_NEXT();
+pushLoadConstant:
+    if (depth_ < kMaxDepth) {
+        stack_[depth_++] = {accumulator, decoded->word[0], decoded->word[1]};
+        accumulator = 0.0;
+    }
+    WYRMELD_ON(3);
+    accumulator = decoded->constant;
+    WYRMELD_NEXT();
+storeLoadVariable:
+    if (!variables_.WrittenAt(decoded->word[0])) [[unlikely]]
+        goto checked;
+    variables_.SetWrittenAt(decoded->word[0], accumulator);
+    WYRMELD_ON(2);
+    accumulator = variables_.GetAt(decoded->word[0]);
+    WYRMELD_NEXT();
+popJumpIfZero:
+    // An empty stack and a call frame take the single Pop's way.
+    if (depth_ == 0 || stack_[depth_ - 1].kind == kCallFrame)
+        goto pop;
+    --depth_;
+    accumulator = PopOperation(stack_[depth_].op, stack_[depth_].value, accumulator);
+    WYRMELD_ON(1);
+    if (ToInt32(accumulator) == 0)
+        WYRMELD_TAKEN();
+    WYRMELD_NEXT();
+jumpIfZeroLoadVariable:
+    if (ToInt32(accumulator) == 0)
+        WYRMELD_TAKEN();
+    WYRMELD_ON(2);
+    accumulator = variables_.GetAt(decoded->word[0]);
+    WYRMELD_NEXT();
+#undef WYRMELD_ON
 #undef WYRMELD_TAKEN
 #undef WYRMELD_NEXT
 #undef WYRMELD_DISPATCH
@@ -813,8 +982,8 @@ int ControlParts::RunSlowly(int budget, int remaining, ProgramRequest& request)
         const std::uint32_t index = std::rotr(static_cast<std::uint32_t>(counter_.value), 2);
         if (index >= decoded_.size()) {
             StepUndecoded(request);
-        } else if (Decoded& entry = decoded_[index]; entry.action == Action::Undecoded) {
-            entry = Decode(counter_.value);
+        } else if (const Decoded& entry = decoded_[index]; entry.action == Action::Undecoded) {
+            Decode(index);
             continue;
         } else if (RunsDecoded(entry)) {
             const int result = RunDecoded<true>(budget, remaining, request);

@@ -178,6 +178,20 @@ private:
         Trace,                   // raise Trace, line word[0]
         RequestWithArgument,     // raise request word[0] with acc
         RequestWithoutArgument,  // raise request word[0]
+        // Two steps in one entry: the first instruction's action on this
+        // entry, then the second's on the entry after it, which is decoded
+        // as that instruction and keeps its own action for the steps that
+        // reach it otherwise. A run whose budget ends after the first step
+        // stops there.
+        LoadVariableApplyConstant,
+        LoadVariableApplyVariable,
+        LoadVariableAddConstant,
+        LoadVariableStore,
+        PushLoadVariable,
+        PushLoadConstant,
+        StoreLoadVariable,
+        PopJumpIfZero,
+        JumpIfZeroLoadVariable,
     };
     // Each action ends with the counter on the entry next (a jump taken:
     // on the entry word[0]), with step as its last item size. Both name an
@@ -196,7 +210,11 @@ private:
     static_assert(sizeof(Decoded) == 16);
 
     Decoded DecodeOffsets(std::int32_t offset);
-    [[gnu::noinline]] Decoded Decode(std::int32_t offset);
+    Decoded DecodeEntry(std::int32_t offset);
+    // Decodes the entry at the index and the undecoded entries of the
+    // straight line after it, and pairs each of them with the entry after
+    // it where the two make a two-step action.
+    [[gnu::noinline]] void Decode(std::uint32_t index);
     // The decoded steps of Run from the counter on, with the request reset
     // and remaining steps of budget left. It calls nothing: at a step that
     // it leaves to the other paths it hands the run over to RunSlowly
@@ -212,7 +230,8 @@ private:
     bool RunsDecoded(const Decoded& entry) const
     {
         return entry.action != Action::Undecoded && entry.action != Action::Checked &&
-               (entry.action != Action::Store || variables_.WrittenAt(entry.word[0]));
+               ((entry.action != Action::Store && entry.action != Action::StoreLoadVariable) ||
+                variables_.WrittenAt(entry.word[0]));
     }
     // The step of an offset without a decoded entry, with the request reset.
     [[gnu::noinline]] void StepUndecoded(ProgramRequest& request);

@@ -217,6 +217,105 @@ std::vector<std::uint8_t> RandomProgram(std::mt19937& random)
     return bytes;
 }
 
+// Programs shaped as the compiler writes them: statements of a load, an
+// operation or two, an operator frame around a second operand, a store or a
+// conditional jump, so that the instructions the decoded path takes as one
+// pair follow each other often, with the budget of a run ending between
+// them, stores that create their variable, full and empty stacks, call
+// frames at the pop, and pairs split by a cut end of the image.
+std::vector<std::uint8_t> StatementProgram(std::mt19937& random)
+{
+    ProgramBuilder program;
+    const auto pick = [&](std::uint32_t count) { return random() % count; };
+    const auto variable = [&]() -> std::int32_t {
+        switch (pick(8)) {
+        case 0:
+            return 10000 + static_cast<std::int32_t>(pick(4));
+        case 1:
+            return std::numeric_limits<std::int32_t>::min();
+        default:
+            return static_cast<std::int32_t>(pick(6));
+        }
+    };
+    const auto op = [&]() -> std::int32_t {
+        // The operators with an operation, now and then a group or an unknown one.
+        return pick(10) == 0 ? 15 + static_cast<std::int32_t>(pick(3) * 7) : 11 + static_cast<std::int32_t>(pick(14));
+    };
+    const auto constant = [&] { return kConstants[pick(std::size(kConstants))]; };
+    const auto operand = [&] {
+        if (pick(2) == 0)
+            program.Apply(op(), constant());
+        else
+            program.ApplyVariable(op(), variable());
+    };
+    const std::uint32_t statements = 1 + pick(24);
+    std::vector<std::string> labels;
+    for (std::uint32_t index = 0; index < statements; ++index)
+        labels.push_back("s" + std::to_string(index));
+    const auto label = [&]() -> const std::string& { return labels[pick(static_cast<std::uint32_t>(labels.size()))]; };
+    for (std::uint32_t index = 0; index < statements; ++index) {
+        program.Label(labels[index]);
+        if (pick(2) == 0)
+            program.LoadVariable(variable());
+        else
+            program.Load(constant());
+        switch (pick(9)) {
+        case 0:
+            program.Store(variable());
+            break;
+        case 1:
+            operand();
+            program.Store(variable());
+            break;
+        case 2:
+            operand();
+            program.JumpIfZero(label());
+            break;
+        case 3: {
+            // A second operand inside an operator frame, or a frame of another kind.
+            operand();
+            const std::uint32_t kind = pick(6);
+            program.Push(kind == 0   ? kCallFrame
+                         : kind == 1 ? static_cast<std::int32_t>(pick(3))
+                                     : kOperatorFrame,
+                         kind == 0 ? (pick(2) == 0 ? 0 : 53) : op());
+            if (pick(2) == 0)
+                program.LoadVariable(variable());
+            else
+                program.Load(constant());
+            if (pick(2) == 0)
+                operand();
+            program.Pop();
+            if (pick(3) != 0)
+                program.JumpIfZero(label());
+            break;
+        }
+        case 4:
+            // Pops of an empty stack before a conditional jump.
+            program.Pop().JumpIfZero(label());
+            break;
+        case 5:
+            for (std::uint32_t push = pick(40); push > 0; --push)
+                program.Push(kOperatorFrame, op()).LoadVariable(variable());
+            break;
+        case 6:
+            program.JumpIfZero(label()).LoadVariable(variable()).Store(variable());
+            break;
+        case 7:
+            program.Request(pick(2) == 0 ? 50 : 132);
+            break;
+        default:
+            program.Jump(label());
+            break;
+        }
+    }
+    program.Jump(0);
+    std::vector<std::uint8_t> bytes = program.Bytes();
+    if (pick(4) == 0)
+        bytes.resize(bytes.size() - std::min<std::size_t>(bytes.size(), pick(24)));
+    return bytes;
+}
+
 // Answers a request on both machines alike, as an arena might.
 void Answer(std::mt19937& random, const ProgramRequest& request, ControlParts& first, ControlParts& second)
 {
@@ -337,6 +436,19 @@ TEST(StepPaths, RunMatchesTheReferenceOnGeneratedImages)
         SCOPED_TRACE(seed);
         std::mt19937 random(seed + 100000);
         const std::vector<std::uint8_t> image = RandomProgram(random);
+        ExpectSameRuns(image, random, 60);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST(StepPaths, StatementShapedImagesMatchTheReference)
+{
+    for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed + 200000);
+        const std::vector<std::uint8_t> image = StatementProgram(random);
+        ExpectSameSteps(image, random, 300);
         ExpectSameRuns(image, random, 60);
         if (HasFatalFailure())
             return;
