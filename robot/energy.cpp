@@ -124,15 +124,16 @@ BoundingBox::Corners BoundingBox::CornerValues() const
 
 int BoundingBox::Overlaps(const BoundingBox& other) const { return Overlaps(CornerValues(), other.CornerValues()); }
 
-int BoundingBox::Overlaps(const Corners& box, const Corners& other)
+// The whole test behind Overlaps, which has settled most boxes that lie
+// apart already; settling them again here costs the few that reach it little.
+int BoundingBox::CornersOverlap(const Corners& box, const Corners& other)
 {
     const double a = box.lowX, b = box.highX, c = box.lowY, d = box.highY;
     const double e = other.lowX, f = other.highX, g = other.lowY, h = other.highY;
 
-    // Most boxes tested lie apart: a few comparisons settle them. Boxes the
-    // right way round that lie apart along an axis have every corner of
-    // each outside the other, which is what CornersOutside finds the long
-    // way for any boxes.
+    // Boxes the right way round that lie apart along an axis have every
+    // corner of each outside the other, which is what CornersOutside finds
+    // the long way for any boxes.
     if (box.ordered && other.ordered) {
         if (b < e || f < a || d < g || h < c)
             return 0;

@@ -166,10 +166,21 @@ public:
         }
     };
     Corners CornerValues() const;
-    // The same test as Overlaps on boxes given by their corners.
-    static int Overlaps(const Corners& box, const Corners& other);
+    // The same test as Overlaps on boxes given by their corners. Most boxes
+    // tested lie apart, and boxes the right way round that lie apart along
+    // an axis have every corner of each outside the other: a few
+    // comparisons inline settle them, and the full test is out of line.
+    static int Overlaps(const Corners& box, const Corners& other)
+    {
+        if (box.ordered && other.ordered &&
+            (box.highX < other.lowX || other.highX < box.lowX || box.highY < other.lowY || other.highY < box.lowY))
+            return 0;
+        return CornersOverlap(box, other);
+    }
 
 private:
+    static int CornersOverlap(const Corners& box, const Corners& other);
+
     BoundedPoint centre_;
     double width_ = 1.0;
     double height_ = 1.0;

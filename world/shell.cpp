@@ -121,7 +121,19 @@ bool ShellList::CollectHits(Tank& robot)
     hits.Clear();
     if (inFlight.IsEmpty())
         return false;
-    return MoveHits(robot.Number(), robot.BodyCorners());
+    const std::int32_t number = robot.Number();
+    const BoundingBox::Corners& body = robot.BodyCorners();
+    // Most robots are hit by none of the shells: a search that leaves the
+    // cursor alone finds that out, and the cursor is then put where the
+    // walk would have left it, on the last shell.
+    const auto hitsBody = [&](std::string_view, const std::unique_ptr<Shell>& shell) {
+        return shell->Owner() != number && BoundingBox::Overlaps(shell->SweptCorners(), body) == 1;
+    };
+    if (inFlight.FindValue(hitsBody) == nullptr) {
+        inFlight.Last();
+        return false;
+    }
+    return MoveHits(number, body);
 }
 
 // The walk of both forms of CollectHits, once the hits of the last check are

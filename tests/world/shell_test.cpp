@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "robot/tank.h"
 #include "tests/world/world_fixture.h"
 #include "world/shell.h"
 
@@ -262,6 +264,57 @@ TEST(ShellListTest, CollectsEveryHitInFlightOrderAndFreesThemAtTheNextCheck)
     EXPECT_FALSE(shells.CollectHits(3, Body(92.0, 100.0)));
     EXPECT_TRUE(shells.hits.IsEmpty());
     EXPECT_FALSE(ShellList().CollectHits(1, Body(0, 0)));
+}
+
+// A robot's check first searches for a hit without moving the cursor; it
+// must leave both lists, their cursors and its answer as the walk over the
+// body's own corners does, wherever the cursor stood before.
+TEST(ShellListTest, CheckOfARobotAgreesWithTheWalkOverItsBody)
+{
+    struct Shot {
+        double x, y;
+        std::int32_t owner;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Shot> shots;
+    };
+    // The robot is number 2 at (92, 100); a shell fired at (100, 100) ends
+    // its move over the body.
+    const Case cases[] = {
+        {"no shell", {}},
+        {"only its own shells", {{100, 100, 2}, {300, 300, 2}}},
+        {"every shell misses", {{300, 300, 1}, {50, 400, 3}, {400, 50, 1}}},
+        {"the first hits", {{100, 100, 1}, {300, 300, 1}, {50, 400, 3}}},
+        {"the last hits", {{300, 300, 1}, {50, 400, 3}, {101, 100, 3}}},
+        {"its own shell over it and another's", {{100, 100, 2}, {101, 101, 1}, {300, 300, 1}}},
+        {"all hit", {{100, 100, 1}, {101, 100, 3}, {100, 101, 4}}},
+    };
+    Tank robot(test_support::FixtureConfig(), 2);
+    test_support::Place(robot, 92.0, 100.0);
+    for (const Case& c : cases) {
+        for (std::size_t cursor = 0; cursor <= c.shots.size(); ++cursor) {
+            SCOPED_TRACE(testing::Message() << c.name << ", cursor on " << cursor);
+            ShellList fast;
+            for (const Shot& shot : c.shots)
+                FireOne(fast, shot.x, shot.y, 0, shot.owner);
+            fast.inFlight.ForEach([](std::string_view, const std::unique_ptr<Shell>& shell) { shell->Move(); });
+            // Shells left over from an earlier check, which both free.
+            FireOne(fast, 92.0, 100.0, 0, 1);
+            fast.CollectHits(2, Body(92.0, 100.0));
+            if (cursor < c.shots.size())
+                fast.inFlight.Find(std::to_string(cursor));
+            ShellList plain;
+            plain.CopyFrom(fast);
+
+            const bool fastHit = fast.CollectHits(robot);
+            EXPECT_EQ(fastHit, plain.CollectHits(robot.Number(), robot.Body()));
+            EXPECT_EQ(Names(fast.inFlight), Names(plain.inFlight));
+            EXPECT_EQ(Names(fast.hits), Names(plain.hits));
+            EXPECT_EQ(fast.inFlight.Name(), plain.inFlight.Name());
+            EXPECT_EQ(fast.hits.Name(), plain.hits.Name());
+        }
+    }
 }
 
 }  // namespace
