@@ -127,18 +127,18 @@ char* PutDouble(char* at, double value)
 {
     static_assert(sizeof kept.text == kNumberTextRoom);
     const auto bits = std::bit_cast<std::uint64_t>(value);
-    if (kept.bits == bits && kept.length != 0) {
+    if (kept.bits != bits) {
+        kept.bits = bits;
+        kept.length = 0;
+        return PutDouble(at, value);
+    }
+    if (kept.length != 0) {
         std::memcpy(at, kept.text.data(), kNumberTextRoom);
         return at + kept.length;
     }
     char* const end = PutDouble(at, value);
-    if (kept.bits == bits) {
-        std::memcpy(kept.text.data(), at, kNumberTextRoom);
-        kept.length = static_cast<std::size_t>(end - at);
-    } else {
-        kept.bits = bits;
-        kept.length = 0;
-    }
+    std::memcpy(kept.text.data(), at, kNumberTextRoom);
+    kept.length = static_cast<std::size_t>(end - at);
     return end;
 }
 
@@ -177,6 +177,17 @@ template <std::size_t Count, std::size_t N, typename Write>
     return end;
 }
 
+// Ends a list with text, which starts with its closing bracket: the bracket
+// takes the place of the comma after the list's last element, or follows
+// the opening one of an empty list.
+template <std::size_t N>
+char* PutAfterList(char* at, const char (&text)[N])
+{
+    if (at[-1] == ',')
+        --at;
+    return Put(at, text);
+}
+
 // The record line being written, at the end of a string whose size is the
 // room made so far (not the length of the text): the room grows only when a
 // line is longer than any before it, so a battle's lines are written without
@@ -208,18 +219,6 @@ public:
     }
     // Takes the end of what was written into the reserved room.
     void MoveTo(char* at) { at_ = at; }
-
-    // Ends a list: the closing bracket takes the place of the comma after
-    // its last element, or follows the opening one of an empty list.
-    static char* Close(char* at, char bracket)
-    {
-        if (at[-1] == ',') {
-            at[-1] = bracket;
-            return at;
-        }
-        *at = bracket;
-        return at + 1;
-    }
 
 private:
     [[gnu::noinline]] void Grow(std::size_t room)
@@ -460,27 +459,23 @@ void WriteRecordLine(LineWriter& out, const EventReport& report, const World& wo
     at = PutRobots(out, at, world.roster, kept.robots);
     end = out.End();
     reserve(32);
-    at = LineWriter::Close(at, ']');
-    at = Put(at, ",\"shells\":[");
+    at = PutAfterList(at, "],\"shells\":[");
     at = PutShells(out, at, world.shells.inFlight, kept.shells);
     end = out.End();
     reserve(32);
-    at = LineWriter::Close(at, ']');
-    at = Put(at, ",\"messages\":[");
+    at = PutAfterList(at, "],\"messages\":[");
     for (const std::string& message : report.messages) {
         reserve(6 * message.size() + 3);
         at = Put(WriteJsonString(at, message), ",");
     }
     reserve(32);
-    at = LineWriter::Close(at, ']');
-    at = Put(at, ",\"destroyed\":[");
+    at = PutAfterList(at, "],\"destroyed\":[");
     for (const DestroyedRobot& robot : report.destroyed) {
         reserve(kNumberTextRoom + 1);
         at = Put(PutInt(at, robot.number), ",");
     }
     reserve(4);
-    at = LineWriter::Close(at, ']');
-    out.MoveTo(Put(at, "}\n"));
+    out.MoveTo(PutAfterList(at, "]}\n"));
 }
 
 }  // namespace
