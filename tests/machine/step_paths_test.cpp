@@ -418,6 +418,44 @@ void ExpectSameRuns(const std::vector<std::uint8_t>& image, std::mt19937& random
     }
 }
 
+// Runs machine by Run and StepReference in turn, so that a run starts where
+// a reference step or a copy left the counter, and the reference by single
+// steps alone.
+void ExpectSameMixedSteps(const std::vector<std::uint8_t>& image, std::mt19937& random, int turns)
+{
+    ControlParts original;
+    ControlParts reference;
+    Prepare(original, image);
+    Prepare(reference, image);
+    // The copy has run before, so that the copy replaces a run's own state.
+    ControlParts copy;
+    Prepare(copy, image);
+    ProgramRequest before;
+    copy.Run(static_cast<int>(random() % 12), before);
+    ControlParts* machine = &original;
+    for (int turn = 0; turn < turns; ++turn) {
+        if (turn == turns / 2) {
+            copy.CopyFrom(original);
+            machine = &copy;
+        }
+        ProgramRequest request;
+        int taken = 1;
+        if (random() % 3 == 0)
+            machine->StepReference(request);
+        else
+            taken = machine->Run(static_cast<int>(random() % 12), request);
+        ProgramRequest checked;
+        for (int step = 0; step < taken; ++step)
+            reference.StepReference(checked);
+        const Snapshot expected = Take(reference, taken > 0 ? checked : ProgramRequest{});
+        const Snapshot actual = Take(*machine, request);
+        ASSERT_EQ(actual, expected) << "turn " << turn << "\n  actual   " << Describe(actual) << "\n  expected "
+                                    << Describe(expected) << "\n"
+                                    << Disassemble(image);
+        Answer(random, request, *machine, reference);
+    }
+}
+
 TEST(StepPaths, StepMatchesTheReferenceOnGeneratedImages)
 {
     for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
@@ -437,6 +475,7 @@ TEST(StepPaths, RunMatchesTheReferenceOnGeneratedImages)
         std::mt19937 random(seed + 100000);
         const std::vector<std::uint8_t> image = RandomProgram(random);
         ExpectSameRuns(image, random, 60);
+        ExpectSameMixedSteps(image, random, 30);
         if (HasFatalFailure())
             return;
     }
@@ -450,6 +489,7 @@ TEST(StepPaths, StatementShapedImagesMatchTheReference)
         const std::vector<std::uint8_t> image = StatementProgram(random);
         ExpectSameSteps(image, random, 300);
         ExpectSameRuns(image, random, 60);
+        ExpectSameMixedSteps(image, random, 60);
         if (HasFatalFailure())
             return;
     }
