@@ -31,6 +31,7 @@ Tank::Tank(const Tank& other)
       dash_(other.dash_),
       robotDetailEntries_(other.robotDetailEntries_),
       shellDetailEntries_(other.shellDetailEntries_),
+      robotDetailsInOrder_(other.robotDetailsInOrder_),
       foundRobotAnswered_(other.foundRobotAnswered_),
       foundShellAnswered_(other.foundShellAnswered_)
 {
@@ -62,9 +63,13 @@ void Tank::TakeHit(EnergyStore& hit)
 
 void Tank::ReserveRobotDetails()
 {
-    for (std::size_t index = 0; index < robotDetailEntries_.size(); ++index)
+    robotDetailsInOrder_ = true;
+    for (std::size_t index = 0; index < robotDetailEntries_.size(); ++index) {
         robotDetailEntries_[index] =
             control_.ReserveVariable(arena_variable::kDetailResult + static_cast<std::int32_t>(index));
+        if (robotDetailEntries_[index] != robotDetailEntries_[0] + static_cast<std::int32_t>(index))
+            robotDetailsInOrder_ = false;
+    }
 }
 
 void Tank::ReserveShellDetails()

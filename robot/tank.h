@@ -100,6 +100,15 @@ public:
             ReserveShellDetails();
         return shellDetailEntries_;
     }
+    // Whether the robot detail entries follow one another in number order
+    // (the entry of 10000 + i is the first entry plus i), as they do unless
+    // the program used one of those variables before the group was
+    // reserved: an answer can then reach them all from the first.
+    bool RobotDetailsInOrder()
+    {
+        RobotDetails();
+        return robotDetailsInOrder_;
+    }
     // Whether the details of a found robot (or shell) have been answered
     // once: every variable of the group but the count then exists, since
     // variables are never removed, and a later answer changes only values.
@@ -128,6 +137,7 @@ private:
     // -1 until reserved.
     RobotDetailEntries robotDetailEntries_;
     ShellDetailEntries shellDetailEntries_;
+    bool robotDetailsInOrder_ = false;
     bool foundRobotAnswered_ = false;
     bool foundShellAnswered_ = false;
 };

@@ -194,7 +194,7 @@ Tank* World::FindRobotNamed(std::string_view name)
     return FindRobot(number);
 }
 
-inline double World::RobotBearing(const Tank& robot, const Tank& other)
+[[gnu::always_inline]] inline double World::RobotBearing(const Tank& robot, const Tank& other)
 {
     const std::uint32_t from = static_cast<std::uint32_t>(robot.Number()) - 1u;
     const std::uint32_t to = static_cast<std::uint32_t>(other.Number()) - 1u;
@@ -558,10 +558,9 @@ double World::AnswerRobotDetails(Tank& robot, std::string_view name)
         control.SetVariableAt(entry(var::kDetailResult), -1.0);
         return -1.0;
     }
-    // Writes the answer by store(entry, value) in the order a first answer
+    // Writes the answer by answer(number, value) in the order a first answer
     // creates the variables, the result last.
-    const auto answerBy = [&](auto store) {
-        const auto answer = [&](std::int32_t number, double value) { store(entry(number), value); };
+    const auto answerBy = [&](auto answer) {
         answer(var::kRobotX, other->X());
         answer(var::kRobotY, other->Y());
         answer(var::kRobotHeading, other->Direction());
@@ -575,10 +574,19 @@ double World::AnswerRobotDetails(Tank& robot, std::string_view name)
     // Once answered, every variable of the answer exists (none is ever
     // removed), and writing one changes only its value.
     if (robot.FoundRobotAnswered()) {
-        answerBy([&](std::int32_t at, double value) { control.SetWrittenVariableAt(at, value); });
+        // Entries in number order are the first entry plus the offset of
+        // the number: the same entries as the table of them holds.
+        if (robot.RobotDetailsInOrder()) {
+            const std::int32_t first = entries[0];
+            answerBy([&](std::int32_t variable, double value) {
+                control.SetWrittenVariableAt(first + (variable - var::kDetailResult), value);
+            });
+            return 1.0;
+        }
+        answerBy([&](std::int32_t variable, double value) { control.SetWrittenVariableAt(entry(variable), value); });
         return 1.0;
     }
-    answerBy([&](std::int32_t at, double value) { control.SetVariableAt(at, value); });
+    answerBy([&](std::int32_t variable, double value) { control.SetVariableAt(entry(variable), value); });
     robot.NoteFoundRobotAnswered();
     return 1.0;
 }

@@ -605,7 +605,10 @@ TEST(RequestTest, AnswersCreateOnlyTheVariablesTheyWrite)
 }
 
 // After its first answer a detail request writes its variables by a quicker
-// path; every later answer must still write each of them anew.
+// path; every later answer must still write each of them anew. The robot
+// detail variables are written from the group's first entry when their
+// entries follow one another, and entry by entry when the program used some
+// of them before its first scan, which reserved their entries out of order.
 TEST(RequestTest, EveryDetailAnswerWritesEveryFigureAgain)
 {
     struct Case {
@@ -623,43 +626,63 @@ TEST(RequestTest, EveryDetailAnswerWritesEveryFigureAgain)
         {300.5, 410.25, 359, 99, 40, -45, 1},
         {100.0, 50.0, 30, 42, 0, 180, 50},
     };
-    ProgramBuilder program;
-    program.Label("top").Load(0.0).Request(53).RobotScanFirst().RobotScanItem("shells").Label("shells");
-    program.Load(0.0).Request(52).ShellScanFirst().ShellScanItem("top").Jump("top");
-    Arena arena(program);
-    arena.world.roster.Find("4");
-    arena.world.roster.RemoveCurrent();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-        arena.third->Dash().SetDirection(c.heading);
-        arena.third->Dash().SetPower(c.drive);
-        Place(*arena.third, c.x, c.y);
-        arena.third->SetDamage(c.damage);
-        arena.world.shells.RemoveAllInFlight();
-        FireShell(arena.world, c.x + 30.0, c.y - 20.0, c.shellHeading, 3, c.shellPower);
-        StepPrograms(arena.world, 9);
-        const Tank& third = *arena.third;
-        const Shell& shell = **arena.world.shells.inFlight.Data();
-        const std::vector<std::pair<std::int32_t, double>> expected = {
-            {var::kRobotX, third.X()},
-            {var::kRobotY, third.Y()},
-            {var::kRobotHeading, third.Direction()},
-            {var::kRobotSpeed, third.Speed()},
-            {var::kRobotNumber, 3.0},
-            {var::kRobotDamage, third.Damage()},
-            {var::kRobotDistance, Distance(100.0, 100.0, third.X(), third.Y())},
-            {var::kRobotBearing, Bearing(100.0, 100.0, third.X(), third.Y())},
-            {var::kShellX, shell.X()},
-            {var::kShellY, shell.Y()},
-            {var::kShellHeading, c.shellHeading},
-            {var::kShellSpeed, shell.Speed()},
-            {var::kShellPower, c.shellPower},
-            {var::kShellDistance, Distance(100.0, 100.0, shell.X(), shell.Y())},
-            {var::kShellBearing, Bearing(100.0, 100.0, shell.X(), shell.Y())},
-            {var::kDetailResult, 0.0},  // the shell's answer came last
-        };
-        for (const auto& [number, value] : expected)
-            EXPECT_EQ(arena.Variable(number), value) << number;
+    struct Program {
+        const char* what;
+        bool inOrder;
+        ProgramBuilder program;
+    };
+    ProgramBuilder scans;
+    scans.Label("top").Load(0.0).Request(53).RobotScanFirst().RobotScanItem("shells").Label("shells");
+    scans.Load(0.0).Request(52).ShellScanFirst().ShellScanItem("top").Jump("top");
+    ProgramBuilder readFirst;
+    readFirst.LoadVariable(var::kRobotBearing).Store(kAnswer).LoadVariable(var::kRobotX).Store(kAnswer);
+    readFirst.Label("top").Load(0.0).Request(53).RobotScanFirst().RobotScanItem("shells").Label("shells");
+    readFirst.Load(0.0).Request(52).ShellScanFirst().ShellScanItem("top").Jump("top");
+    const Program programs[] = {
+        {"entries in order", true, scans},
+        {"entries out of order", false, readFirst},
+    };
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.what);
+        Arena arena(program.program);
+        arena.world.roster.Find("4");
+        arena.world.roster.RemoveCurrent();
+        // The reads before the loop, four steps.
+        if (!program.inOrder)
+            StepPrograms(arena.world, 4);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+            arena.third->Dash().SetDirection(c.heading);
+            arena.third->Dash().SetPower(c.drive);
+            Place(*arena.third, c.x, c.y);
+            arena.third->SetDamage(c.damage);
+            arena.world.shells.RemoveAllInFlight();
+            FireShell(arena.world, c.x + 30.0, c.y - 20.0, c.shellHeading, 3, c.shellPower);
+            StepPrograms(arena.world, 9);
+            const Tank& third = *arena.third;
+            const Shell& shell = **arena.world.shells.inFlight.Data();
+            const std::vector<std::pair<std::int32_t, double>> expected = {
+                {var::kRobotX, third.X()},
+                {var::kRobotY, third.Y()},
+                {var::kRobotHeading, third.Direction()},
+                {var::kRobotSpeed, third.Speed()},
+                {var::kRobotNumber, 3.0},
+                {var::kRobotDamage, third.Damage()},
+                {var::kRobotDistance, Distance(100.0, 100.0, third.X(), third.Y())},
+                {var::kRobotBearing, Bearing(100.0, 100.0, third.X(), third.Y())},
+                {var::kShellX, shell.X()},
+                {var::kShellY, shell.Y()},
+                {var::kShellHeading, c.shellHeading},
+                {var::kShellSpeed, shell.Speed()},
+                {var::kShellPower, c.shellPower},
+                {var::kShellDistance, Distance(100.0, 100.0, shell.X(), shell.Y())},
+                {var::kShellBearing, Bearing(100.0, 100.0, shell.X(), shell.Y())},
+                {var::kDetailResult, 0.0},  // the shell's answer came last
+            };
+            for (const auto& [number, value] : expected)
+                EXPECT_EQ(arena.Variable(number), value) << number;
+        }
+        EXPECT_EQ(arena.asker->RobotDetailsInOrder(), program.inOrder);
     }
 }
 
