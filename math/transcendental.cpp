@@ -40,9 +40,10 @@ constexpr double kErrorBound = 0x1p-67;
 
 // The quick paths prove an absolute error of at most 2^-60 (their results
 // are at most pi). They answer only where the fast paths would answer the
-// same: see RoundsWellInside.
+// same: see RoundsWellInside, whose test adds a margin of 2^-66 |hi| <=
+// 2^-64 (|hi| < 4) to the bound.
 constexpr double kQuickErrorBound = 0x1p-60;
-constexpr double kQuickMargin = 0x1p-66;
+constexpr double kQuickBoundAndMargin = kQuickErrorBound + 0x1p-64;
 
 // Beyond this the fast reduction's k*pi/2 no longer fits its error bound
 // (and the game never turns that far); such arguments take the exact path.
@@ -134,28 +135,26 @@ bool RoundsSafely(DoubleDouble value)
     return std::fabs(value.lo) + std::fabs(value.hi) * kErrorBound < halfGap;
 }
 
-// The rounding test of the quick path, with an absolute error bound: the
-// exact result y lies within kQuickErrorBound of VALUE.hi + VALUE.lo. It
-// passes only when the whole interval also keeps kQuickMargin * |hi| away
-// from the rounding boundaries, so that the fast path, whose result lies
-// within 2^-68 |y| of y, rounds to the same hi and passes its own test too
-// (its |lo| is then below halfGap - (2^-66 - 2^-68) |hi|, and |lo| + 2^-67
-// |hi| stays below halfGap by more than its one rounding). That keeps the
-// calls that reach the exact path, and so its count, as they were.
+// The rounding test of the quick paths, with an absolute error bound: the
+// exact result y lies within kQuickErrorBound of VALUE.hi + VALUE.lo, and
+// |hi| < 4. It passes only when the whole interval also keeps 2^-66 |hi|
+// away from the rounding boundaries, so that the fast path, whose result
+// lies within 2^-68 |y| of y, rounds to the same hi and passes its own test
+// too (its |lo| is then below halfGap - (2^-66 - 2^-68) |hi|, and |lo| +
+// 2^-67 |hi| stays below halfGap by more than its one rounding). That keeps
+// the calls that reach the exact path, and so its count, as they were.
 //
-// Computed with two roundings to nearest, each monotone and each off by at
-// most 2^-53 of its result: passing proves |lo| + (bound + margin |hi|)
-// (1 - 2^-53) < halfGap, which is what the argument above needs (the proven
-// bound is 2^-60.14, and 2^-66 (1 - 2^-53) exceeds 3 * 2^-68 (1 + 2^-52)).
+// The sum rounds once, to nearest, which is monotone, and halfGap is a power
+// of two: passing proves |lo| + 2^-60 + 2^-64 < halfGap, more than the
+// argument above needs (the proven bound is 2^-60.14).
 bool RoundsWellInside(DoubleDouble value)
 {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value.hi) & 0x7fffffffffffffffull;
-    // Below 2^-8 the bound is wider than any half gap; refusing early also
-    // keeps |hi| * kQuickMargin far from underflow.
+    // Below 2^-8 the bound is wider than any half gap.
     if (bits < 0x3f70000000000000ull)
         return false;
     const double halfGap = std::bit_cast<double>((bits - 1) & 0x7ff0000000000000ull) * 0x1p-53;
-    return std::fabs(value.lo) + (kQuickErrorBound + std::fabs(value.hi) * kQuickMargin) < halfGap;
+    return std::fabs(value.lo) + kQuickBoundAndMargin < halfGap;
 }
 
 // Argument reduction: x = k*pi/2 + r with integer k, |r| <= pi/4 + 2^-20,
