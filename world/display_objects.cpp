@@ -61,7 +61,7 @@ void TankFigure::Draw(DrawingContext& context)
 int TankFigure::SetAttribute(int attribute, int value)
 {
     if (attribute == kShieldAttribute)
-        shield_ = value;
+        SetShield(value);
     if (attribute == kTankColourAttribute)
         colour_ = value;
     return 1;

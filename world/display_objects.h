@@ -91,6 +91,9 @@ public:
     void Draw(DrawingContext& context) override;
     // 1: shield power shown (0 = no disc), 2: colour (robot number).
     int SetAttribute(int attribute, int value) override;
+    // SetAttribute(kShieldAttribute, value) for a caller that knows the
+    // figure is a robot's: every robot's figure is set on every tick.
+    void SetShield(int value) { shield_ = value; }
 
     int Shield() const { return shield_; }
     int ColourNumber() const { return colour_; }

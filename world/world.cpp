@@ -711,7 +711,7 @@ void World::Trace(const Tank& robot, std::int32_t line, double value)
     messages.Insert(TraceEntry{robot.Number(), line, value}, "");
 }
 
-DisplayList::Handle* World::RobotFigureHandle(std::int32_t number)
+World::KeptFigure* World::KeptRobotFigure(std::int32_t number)
 {
     return number >= 1 && number <= 4 ? &robotFigures_[static_cast<std::size_t>(number - 1)] : nullptr;
 }
@@ -739,19 +739,26 @@ void World::UpdateRobots(DisplayList& robotList)
     do {
         Tank& robot = **roster.Data();
         robot.Tick();
-        DisplayList::Handle* handle = RobotFigureHandle(robot.Number());
+        KeptFigure* kept = KeptRobotFigure(robot.Number());
         DisplayObject* figure = nullptr;
-        if (handle != nullptr && robotList.Find(*handle) == 1) {
+        TankFigure* tank = nullptr;
+        if (kept != nullptr && robotList.Find(kept->handle) == 1) {
             figure = robotList.Current();
+            tank = kept->tank;
         } else {
             figure = FindRobotFigure(robotList, robot);
             if (figure == nullptr)
                 continue;
-            if (handle != nullptr)
-                *handle = robotList.CurrentHandle();
+            tank = dynamic_cast<TankFigure*>(figure);
+            if (kept != nullptr)
+                *kept = {robotList.CurrentHandle(), tank};
         }
         figure->SetPosition(robot.Dash().X(), robot.Dash().Y());
-        figure->SetAttribute(kShieldAttribute, robot.Shield().IsActive() == 1 ? robot.Shield().Power() : 0);
+        const int shield = robot.Shield().IsActive() == 1 ? robot.Shield().Power() : 0;
+        if (tank != nullptr)
+            tank->SetShield(shield);
+        else
+            figure->SetAttribute(kShieldAttribute, shield);
     } while (roster.Next() == 1);
 }
 

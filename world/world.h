@@ -180,7 +180,17 @@ private:
     [[gnu::noinline]] double ScanRobots(Tank& robot, double range);
     [[gnu::noinline]] void AnswerAboutRobot(Tank& robot, std::int32_t code, double argument);
     [[gnu::noinline]] void Trace(const Tank& robot, std::int32_t line, double value);
-    DisplayList::Handle* RobotFigureHandle(std::int32_t number);
+    // Where the figures of robots 1 to 4 stood in the robot list when last
+    // found under their keys (the robot's number): a handle that still finds
+    // its figure finds the one the key would, so the key is built and looked
+    // up only when it does not. A node keeps its figure while it is in the
+    // list, so the figure the handle found is kept too when it is a robot's
+    // figure, whose shield is then set without a virtual call.
+    struct KeptFigure {
+        DisplayList::Handle handle;
+        TankFigure* tank = nullptr;
+    };
+    KeptFigure* KeptRobotFigure(std::int32_t number);
     DisplayObject* FindRobotFigure(DisplayList& robotList, const Tank& robot);
     void MoveShells(DisplayList& effectList);
     void ApplyHits(DisplayList& effectList);
@@ -199,11 +209,8 @@ private:
         double bearing = 0.0;
     };
     std::array<RememberedBearing, 16> bearings_{};
-    // Where the figures of robots 1 to 4 stood in the robot list when last
-    // found under their keys (the robot's number): a handle that still finds
-    // its figure finds the one the key would, so the key is built and looked
-    // up only when it does not.
-    std::array<DisplayList::Handle, 4> robotFigures_{};
+    // The kept figures of robots 1 to 4.
+    std::array<KeptFigure, 4> robotFigures_{};
     bool keepRequestNotes_ = true;
     bool keepTraceLines_ = true;
 };

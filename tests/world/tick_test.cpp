@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/world/world_fixture.h"
@@ -66,6 +68,53 @@ TEST(UpdateRobotsTest, CreatesOneFigurePerRobotAndKeepsItOnTheDrive)
     EXPECT_EQ(dynamic_cast<const TankFigure*>(Figure(robots, "2"))->Shield(), 0);
     EXPECT_EQ(Figure(robots, "2")->Position(), (DisplayPair{40.0, 480.0}));
     EXPECT_EQ(Figure(robots, "2")->PreviousPosition(), (DisplayPair{20.0, 480.0}));
+}
+
+// A figure of another kind under a robot's key is placed and set as any
+// figure is: through SetAttribute, on the first update and on later ones
+// that find it by its kept place in the list.
+TEST(UpdateRobotsTest, AForeignFigureUnderARobotsKeyTakesTheShieldThroughItsAttribute)
+{
+    class Recorder final : public DisplayObject {
+    public:
+        explicit Recorder(std::vector<std::pair<int, int>>& set) : set_(set) {}
+        void Draw(DrawingContext&) override {}
+        std::unique_ptr<DisplayObject> Clone() const override { return std::make_unique<Recorder>(*this); }
+        int SetAttribute(int attribute, int value) override
+        {
+            set_.emplace_back(attribute, value);
+            return 1;
+        }
+
+    private:
+        std::vector<std::pair<int, int>>& set_;
+    };
+    World world;
+    DisplayList robots;
+    Tank* robot = AddProgram(world, IdleProgram());
+    Tank* other = AddProgram(world, IdleProgram());
+    std::vector<std::pair<int, int>> set;
+    ASSERT_EQ(robots.Add("1", std::make_unique<Recorder>(set)), 1);
+    robot->Dash().SetTankX(40.0);
+    robot->Dash().SetTankY(60.0);
+    robot->Shield().SetPower(30);
+    robot->Shield().On();
+    robot->Shield().Buffer().Store().Set(100);
+    other->Shield().SetPower(20);
+    other->Shield().On();
+    other->Shield().Buffer().Store().Set(100);
+    world.UpdateRobots(robots);
+    world.UpdateRobots(robots);
+    robot->Shield().Off();
+    world.UpdateRobots(robots);
+    const int power = robot->Shield().Power();
+    EXPECT_EQ(set, (std::vector<std::pair<int, int>>{
+                       {kShieldAttribute, power}, {kShieldAttribute, power}, {kShieldAttribute, 0}}));
+    EXPECT_EQ(Figure(robots, "1")->Position(), (DisplayPair{40.0, 60.0}));
+    // The robot's own figure beside it takes its shield as well.
+    const auto* figure = dynamic_cast<const TankFigure*>(Figure(robots, "2"));
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->Shield(), other->Shield().Power());
 }
 
 TEST(UpdateShellsTest, AShellLeavesAtTheWallWithItsFigure)
