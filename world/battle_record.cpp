@@ -142,6 +142,29 @@ char* PutDouble(char* at, double value)
     return end;
 }
 
+// The same text as PutInt, the digits before the last two copied from kept
+// when the count's hundreds are the same (a count below 100 is written).
+// There is room for a whole kept text: every number reserves
+// kNumberTextRoom.
+[[gnu::always_inline]] inline char* PutCount(char* at, std::int64_t value, KeptCount& kept)
+{
+    static_assert(sizeof kept.text == kNumberTextRoom);
+    if (value < 100)
+        return PutInt(at, value);
+    const auto count = static_cast<std::uint64_t>(value);
+    const std::uint64_t hundreds = count / 100;
+    if (kept.hundreds == hundreds) {
+        std::memcpy(at, kept.text.data(), kNumberTextRoom);
+        std::memcpy(at + kept.length - 2, kDigitPairs + 2 * (count % 100), 2);
+        return at + kept.length;
+    }
+    char* const end = PutInt(at, value);
+    std::memcpy(kept.text.data(), at, kNumberTextRoom);
+    kept.hundreds = hundreds;
+    kept.length = static_cast<std::size_t>(end - at);
+    return end;
+}
+
 // Compared one by one, each figure is a compare with memory and a branch
 // that nearly always goes the same way.
 template <std::size_t Count>
@@ -280,7 +303,7 @@ constexpr std::size_t kRobotRoom = 512;
         to = PutInt(to, motion[2]);
         return Put(to, ",\"battery\":");
     });
-    at = PutInt(at, robot.Battery().Level());
+    at = PutCount(at, robot.Battery().Level(), kept.battery);
     const DashParts& dash = robot.Dash();
     const ShieldParts& shield = robot.Shield();
     const CannonParts& cannon = robot.Cannon();
@@ -430,6 +453,7 @@ bool SameId(std::string_view id, const std::array<char, 16>& kept)
 struct KeptLineTexts {
     std::array<KeptRobotTexts, 4>& robots;
     std::span<KeptShellTexts> shells;
+    KeptCount& tick;
 };
 
 // Writes the whole line of one event after what the writer holds, with the
@@ -450,7 +474,7 @@ void WriteRecordLine(LineWriter& out, const EventReport& report, const World& wo
         }
     };
     at = Put(at, "{\"tick\":");
-    at = PutInt(at, report.tick);
+    at = PutCount(at, report.tick, kept.tick);
     at = report.kind == BattleTimer::Startup ? Put(at, ",\"kind\":\"startup\",\"over\":")
                                              : Put(at, ",\"kind\":\"battle\",\"over\":");
     at = report.over ? Put(at, "true,\"linger\":") : Put(at, "false,\"linger\":");
@@ -507,7 +531,8 @@ void AppendRecordLine(std::string& out, const EventReport& report, const World& 
 {
     LineWriter writer(out, out.size());
     std::array<KeptRobotTexts, 4> robots{};
-    WriteRecordLine(writer, report, world, KeptLineTexts{robots, {}});
+    KeptCount tick;
+    WriteRecordLine(writer, report, world, KeptLineTexts{robots, {}, tick});
     out.resize(writer.Used());
 }
 
@@ -521,7 +546,7 @@ std::string_view RecordLineWriter::Append(const EventReport& report, const World
 {
     const std::size_t start = used_;
     LineWriter writer(buffer_, start);
-    WriteRecordLine(writer, report, world, KeptLineTexts{robots_, shells_});
+    WriteRecordLine(writer, report, world, KeptLineTexts{robots_, shells_, tick_});
     used_ = writer.Used();
     return std::string_view(buffer_.data() + start, used_ - start);
 }

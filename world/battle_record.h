@@ -35,6 +35,15 @@ struct KeptNumber {
     std::size_t length = 0;
     std::array<char, 32> text{};
 };
+// A count's text kept with its hundreds: counts of the same hundreds (one or
+// more) share every digit but the last two, so a count that moves by a few
+// at a time, like a robot's battery or the tick, takes the kept digits and
+// writes only its last two. Empty while hundreds is 0.
+struct KeptCount {
+    std::uint64_t hundreds = 0;
+    std::size_t length = 0;
+    std::array<char, 32> text{};
+};
 // A run of a line made from Count whole figures: keys and numbers of at most
 // N characters together, which the figures the rules produce never pass (a
 // longer run is written every time instead of kept).
@@ -52,6 +61,7 @@ struct KeptRobotTexts {
     KeptNumber y;
     // ,"dir":D,"speed":S,"damage":G,"battery":
     KeptFigures<3, 48> motion;
+    KeptCount battery;
     // ,"pool":P,"dash":{"power":P,"damage":D,"buffer":B},"shield":{"power":P,"damage":D,"buffer":
     KeptFigures<6, 112> stores;
     // B,"on":B},"cannon":{"power":P,"damage":D,"buffer":
@@ -95,6 +105,7 @@ private:
     // first shells in flight by their place in the list.
     std::array<KeptRobotTexts, 4> robots_{};
     std::array<KeptShellTexts, 8> shells_{};
+    KeptCount tick_;
 };
 
 // Small JSON writing pieces shared with the tool's result output.

@@ -400,6 +400,63 @@ TEST(BattleRecordTest, RobotsAndShellsOutsideTheKeptTextsRecordAsThePlainWriter)
     }
 }
 
+// Counts that move by a little from line to line, like the tick and a
+// robot's battery, share their leading digits: one writer over runs of
+// them that cross hundreds, change their number of digits, go below 100
+// and below 0, and reach the ends of their types.
+TEST(BattleRecordTest, CountsCrossingHundredsRecordAsThePlainWriter)
+{
+    struct Case {
+        std::int64_t tick;
+        std::int32_t battery;
+    };
+    constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kLeast = std::numeric_limits<std::int32_t>::min();
+    const Case cases[] = {
+        {98, 58067},
+        {99, 58047},
+        {100, 58028},
+        {101, 58013},
+        {199, 58000},
+        {200, 57999},
+        {201, 57900},
+        {999, 57899},
+        {1000, 100},
+        {1001, 99},
+        {1099, 100},
+        {1100, 199},
+        {1101, 200},
+        {9999, 1000},
+        {10000, 1099},
+        {10001, 5},
+        {10002, -1},
+        {10003, -100},
+        {10004, -150},
+        {10005, 150},
+        {10006, 105},
+        {10007, kMost},
+        {10008, kMost - 1},
+        {10009, kMost - 100},
+        {10010, kLeast},
+        {10011, 100},
+        {std::numeric_limits<std::int64_t>::max(), 101},
+        {std::numeric_limits<std::int64_t>::max() - 1, 101},
+        {std::numeric_limits<std::int64_t>::min(), 201},
+    };
+    World world;
+    Tank& robot = *test_support::AddProgram(world, test_support::IdleProgram());
+    RecordLineWriter writer;
+    for (const Case& test : cases) {
+        SCOPED_TRACE("tick " + std::to_string(test.tick) + ", battery " + std::to_string(test.battery));
+        robot.Battery().SetTotalPower(test.battery);
+        EventReport report;
+        report.ran = true;
+        report.tick = test.tick;
+        report.kind = BattleTimer::Battle;
+        ASSERT_EQ(writer.Write(report, world), PlainRecordLine(report, world));
+    }
+}
+
 // One writer over many made-up events of the same world, against the plain
 // line: every figure the writer keeps text for changes now and then, alone
 // or with others, robots stand still for a while, shells sit at the edges of
