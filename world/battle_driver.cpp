@@ -96,7 +96,7 @@ void BattleDriver::Start(const ConfigurationSource& configuration, std::span<con
 
 const EventReport& BattleDriver::OnTimer(BattleTimer timer)
 {
-    if (inEvent_)
+    if (inEvent_) [[unlikely]]
         return FinishEvent();
     if (!BeginEvent(timer))
         return report_;
@@ -110,7 +110,8 @@ const EventReport& BattleDriver::OnTimer(BattleTimer timer)
 bool BattleDriver::BeginEvent(BattleTimer timer)
 {
     report_ = {};
-    messages_.clear();
+    if (!messages_.empty())
+        DropMessages();
     if (timer == BattleTimer::None || timer != running_)
         return false;
     report_.kind = timer;
@@ -124,10 +125,14 @@ bool BattleDriver::BeginEvent(BattleTimer timer)
     return true;
 }
 
+// The report's views are empty since BeginEvent; most events have nothing
+// to put in them.
 const EventReport& BattleDriver::EndEvent()
 {
-    report_.messages = messages_;
-    report_.destroyed = std::span<const DestroyedRobot>(world_.destroyed).subspan(destroyedBefore_);
+    if (!messages_.empty())
+        report_.messages = messages_;
+    if (world_.destroyed.size() != destroyedBefore_)
+        report_.destroyed = std::span<const DestroyedRobot>(world_.destroyed).subspan(destroyedBefore_);
     return report_;
 }
 
@@ -209,6 +214,11 @@ bool BattleDriver::EndCheck()
     report_.over = world_.IsBattleOver(count);
     if (!report_.over)
         return true;
+    return LingerCheck(count);
+}
+
+bool BattleDriver::LingerCheck(int count)
+{
     if (lingerTicks_ == 0) {
         decidedAt_ = eventsRun_ + 1;
         winner_ = 0;
@@ -250,7 +260,8 @@ void BattleDriver::BattleEvent()
 
 void BattleDriver::FinishBattleEvent()
 {
-    TakeMessages();
+    if (!world_.messages.IsEmpty())
+        TakeMessages();
     // Shells move twice a tick, before and after the robots: a shell makes
     // two steps for each step of a robot, and its hits are tested against the
     // robots both where they stood and where they arrive.
@@ -260,6 +271,8 @@ void BattleDriver::FinishBattleEvent()
     hooks_.BattlePicture(*this);
     effects_.PurgeFinished();
 }
+
+void BattleDriver::DropMessages() { messages_.clear(); }
 
 void BattleDriver::TakeMessages()
 {

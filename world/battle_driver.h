@@ -154,7 +154,7 @@ public:
     // a start-up event): LastEvent() tells what it did.
     bool StepRound();
     // Finishes the open event, or runs the next event whole.
-    const EventReport& FinishEvent();
+    [[gnu::noinline]] const EventReport& FinishEvent();
     // True while an event is open: stepped into but not finished.
     bool InEvent() const { return inEvent_; }
     // The round of the open event that stepped last (0 before its first).
@@ -219,11 +219,18 @@ private:
     const EventReport& EndEvent();
     // True when the event goes on after the end check.
     bool EndCheck();
-    void StartupEvent();
+    // The end check of a battle found over, with count robots left: once
+    // per battle and then for the linger events.
+    [[gnu::noinline]] bool LingerCheck(int count);
+    // Four times a battle: kept out of the event's own path.
+    [[gnu::noinline]] void StartupEvent();
     void BattleEvent();
     // What a battle event does after its program phase.
     void FinishBattleEvent();
-    void TakeMessages();
+    // Called only when the world queued trace lines, and when the last
+    // event handed some over.
+    [[gnu::noinline]] void TakeMessages();
+    [[gnu::noinline]] void DropMessages();
     void SetRunning(BattleTimer timer);
 
     BattleHooks& hooks_;

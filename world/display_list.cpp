@@ -25,6 +25,7 @@ int DisplayList::Add(std::string_view key, const PackedKey& packed, std::unique_
 // the walk.
 void DisplayList::Append(std::string_view key, const PackedKey& packed, std::unique_ptr<DisplayObject> object)
 {
+    CountMotion(object.get(), 1);
     objects_.MoveTo(last_);
     objects_.Insert(std::move(object), key);
     last_ = objects_.CurrentPosition();
@@ -62,6 +63,7 @@ int DisplayList::Find(std::string_view key, const PackedKey& packed)
 void DisplayList::RemoveCurrent(const PackedKey& packed)
 {
     const bool wasLast = objects_.CurrentPosition() == last_;
+    CountMotion(objects_.Data()->get(), -1);
     index_.Erase(objects_.Name(), packed);
     objects_.RemoveCurrent();
     if (wasLast)
@@ -74,14 +76,35 @@ DisplayObject* DisplayList::Current()
     return object != nullptr ? object->get() : nullptr;
 }
 
+void DisplayList::CountMotion(const DisplayObject* object, int change)
+{
+    const DisplayObject::Motion motion = object != nullptr ? object->GetMotion() : DisplayObject::Motion::MayFinish;
+    if (motion != DisplayObject::Motion::Still)
+        animated_ += static_cast<std::size_t>(change);
+    if (motion == DisplayObject::Motion::MayFinish)
+        finishing_ += static_cast<std::size_t>(change);
+}
+
 void DisplayList::RemoveAll()
 {
     index_.Clear();
     objects_.Clear();
     last_ = nullptr;
+    animated_ = 0;
+    finishing_ = 0;
 }
 
+// The walk asks every object and ends on the last node that is left.
 void DisplayList::PurgeFinished()
+{
+    if (finishing_ == 0) {
+        objects_.MoveTo(last_);
+        return;
+    }
+    PurgeFinishedByWalk();
+}
+
+void DisplayList::PurgeFinishedByWalk()
 {
     if (objects_.First() != 1)
         return;
@@ -92,6 +115,7 @@ void DisplayList::PurgeFinished()
             continue;
         }
         const bool wasLast = objects_.CurrentPosition() == last_;
+        CountMotion(objects_.Data()->get(), -1);
         index_.Erase(objects_.Name());
         const int goesOn = objects_.RemoveCurrentAndContinue();
         if (wasLast)
@@ -113,6 +137,12 @@ void DisplayList::DrawAll(DrawingContext& context)
 
 void DisplayList::AdvanceAll()
 {
+    if (animated_ != 0)
+        AdvanceByWalk();
+}
+
+void DisplayList::AdvanceByWalk()
+{
     objects_.ForEach([](std::string_view, const std::unique_ptr<DisplayObject>& object) { object->Advance(); });
 }
 
@@ -130,15 +160,19 @@ void DisplayList::CopyFrom(const DisplayList& other)
     objects_.CopyFrom(other.objects_, [](const std::unique_ptr<DisplayObject>& object) { return object->Clone(); });
     width_ = other.width_;
     height_ = other.height_;
-    // The index and the last node point at this list's own nodes: found
-    // again over them, the cursor put back where the copy left it.
+    // The index, the last node and the motion counts are made again over
+    // this list's own nodes and clones, the cursor put back where the copy
+    // left it.
     index_.Clear();
     last_ = nullptr;
+    animated_ = 0;
+    finishing_ = 0;
     const Objects::Position cursor = objects_.CurrentPosition();
     if (objects_.First() == 1) {
         do {
             last_ = objects_.CurrentPosition();
             index_.Insert(objects_.Name(), last_);
+            CountMotion(objects_.Data()->get(), 1);
         } while (objects_.Next() == 1);
     }
     objects_.MoveTo(cursor);

@@ -118,6 +118,12 @@ private:
     void RemoveCurrent(const PackedKey& packed);
     // Appends an object whose key is not in the list.
     void Append(std::string_view key, const PackedKey& packed, std::unique_ptr<DisplayObject> object);
+    // Counts an object in (+1) or out (-1) of the motion counts below.
+    void CountMotion(const DisplayObject* object, int change);
+    // The walks of PurgeFinished and AdvanceAll, kept out of their callers,
+    // which mostly find nothing to walk for.
+    [[gnu::noinline]] void PurgeFinishedByWalk();
+    [[gnu::noinline]] void AdvanceByWalk();
 
     Objects objects_;
     // The last node, where Add appends, so that adding does not walk the list.
@@ -125,6 +131,11 @@ private:
     // Every key of objects_, so that a lookup does not walk the list; the
     // views point into the list's own key texts.
     KeyIndex<Objects::Position> index_;
+    // How many objects are not Still, and how many may finish (a missing
+    // object counts as both): with none, AdvanceAll and PurgeFinished would
+    // only walk the list, so they leave it at what the walk leaves behind.
+    std::size_t animated_ = 0;
+    std::size_t finishing_ = 0;
     double width_;
     double height_;
     // This list's identity for its handles: unique in the process, and new

@@ -67,7 +67,7 @@ int TankFigure::SetAttribute(int attribute, int value)
     return 1;
 }
 
-ShellFigure::ShellFigure() { phaseMax_ = 1; }
+ShellFigure::ShellFigure() : DisplayObject(Motion::Endless) { phaseMax_ = 1; }
 
 // The blink steps on before the square is painted in the new phase's colour.
 void ShellFigure::Draw(DrawingContext& context)

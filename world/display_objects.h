@@ -21,6 +21,13 @@ struct DisplayPair {
 // reports itself finished.
 class DisplayObject {
 public:
+    // What a figure's type promises about its animation, so that a list can
+    // skip a walk that would change nothing: Advance does nothing and
+    // IsFinished answers 0 (Still), only IsFinished answers 0 (Endless), or
+    // neither is promised (the default).
+    enum class Motion { MayFinish, Endless, Still };
+
+    DisplayObject() = default;
     virtual ~DisplayObject() = default;
 
     // An unchanged position clears the moved flag and keeps the previous one.
@@ -59,8 +66,12 @@ public:
     virtual int SetAttribute(int attribute, int value);
 
     int Phase() const { return phase_; }
+    Motion GetMotion() const { return motion_; }
 
 protected:
+    // For final figure types that keep the promise for as long as they live.
+    explicit DisplayObject(Motion motion) : motion_(motion) {}
+
     DisplayPair position_;
     DisplayPair previousPosition_;
     DisplayPair size_;
@@ -71,6 +82,9 @@ protected:
     int phaseStep_ = 1;
     int moved_ = 0;
     int finished_ = 0;
+
+private:
+    Motion motion_ = Motion::MayFinish;
 };
 
 // Attribute numbers of SetAttribute.
@@ -87,6 +101,7 @@ Colour DimShellColour(int number);
 // behind it while the shield is up.
 class TankFigure final : public DisplayObject {
 public:
+    TankFigure() : DisplayObject(Motion::Still) {}
     std::unique_ptr<DisplayObject> Clone() const override { return std::make_unique<TankFigure>(*this); }
     void Draw(DrawingContext& context) override;
     // 1: shield power shown (0 = no disc), 2: colour (robot number).

@@ -535,5 +535,122 @@ TEST(DisplayListTest, AgreesWithAPlainListThroughRandomTraffic)
     }
 }
 
+// A real figure behind a wrapper that promises nothing about its motion, so
+// that a list holding it takes the walks of AdvanceAll and PurgeFinished
+// that a list of the bare figures may skip.
+class Unpromised final : public DisplayObject {
+public:
+    explicit Unpromised(std::unique_ptr<DisplayObject> inner) : inner_(std::move(inner)) {}
+    int IsFinished() const override { return inner_->IsFinished(); }
+    void Draw(DrawingContext& context) override { inner_->Draw(context); }
+    void Advance() override { inner_->Advance(); }
+    std::unique_ptr<DisplayObject> Clone() const override { return std::make_unique<Unpromised>(inner_->Clone()); }
+    const DisplayObject& Inner() const { return *inner_; }
+
+private:
+    std::unique_ptr<DisplayObject> inner_;
+};
+
+// What a figure shows of itself, and the key under the cursor.
+std::vector<std::string> ListState(DisplayList& list, bool wrapped)
+{
+    std::vector<std::string> state;
+    const DisplayObject* current = list.Current();
+    list.ForEach([&](std::string_view key, const DisplayObject& object) {
+        const DisplayObject& figure = wrapped ? static_cast<const Unpromised&>(object).Inner() : object;
+        const auto* tankBoom = dynamic_cast<const TankBoom*>(&figure);
+        state.push_back(
+            std::string(key) + " " + std::to_string(figure.Phase()) + " " + std::to_string(figure.IsFinished()) + " " +
+            std::to_string(tankBoom != nullptr ? tankBoom->Shrinking() : -1) + (&object == current ? " <" : ""));
+    });
+    return state;
+}
+
+// Lists of robots' and shells' figures may skip the walks that their
+// figures' types promise to leave idle; through random traffic they must
+// stay exactly as lists of the same figures that take every walk: the same
+// figures in the same order and state, the cursor on the same key, and the
+// same pictures.
+TEST(DisplayListTest, SkippedWalksLeaveTheListAsTheWalksWould)
+{
+    const auto make = [](std::uint32_t kind) -> std::unique_ptr<DisplayObject> {
+        switch (kind % 4) {
+        case 0: {
+            auto tank = std::make_unique<TankFigure>();
+            tank->SetSize(20.0, 20.0);
+            return tank;
+        }
+        case 1:
+            return std::make_unique<ShellFigure>();
+        case 2:
+            return std::make_unique<ShellBoom>();
+        default:
+            return std::make_unique<TankBoom>();
+        }
+    };
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        // Most seeds keep to robots and shells, whose lists skip the most.
+        const std::uint32_t kinds = seed % 4 == 0 ? 4 : seed % 4 == 1 ? 1 : 2;
+        DisplayList bare;
+        DisplayList walked;
+        for (int operation = 0; operation < 400; ++operation) {
+            const std::string key = std::to_string(random() % 12);
+            const std::uint32_t kind = random() % kinds;
+            const std::uint32_t choice = random() % 10;
+            SCOPED_TRACE(std::to_string(operation) + " " + std::to_string(choice) + " " + key);
+            switch (choice) {
+            case 0:
+                ASSERT_EQ(bare.Add(key, make(kind)), walked.Add(key, std::make_unique<Unpromised>(make(kind))));
+                break;
+            case 1:
+                ASSERT_EQ(bare.Replace(key, make(kind)), walked.Replace(key, std::make_unique<Unpromised>(make(kind))));
+                break;
+            case 2:
+                ASSERT_EQ(bare.Remove(key), walked.Remove(key));
+                break;
+            case 3:
+                ASSERT_EQ(bare.Find(key), walked.Find(key));
+                break;
+            case 4:
+            case 5:
+                bare.AdvanceAll();
+                walked.AdvanceAll();
+                break;
+            case 6: {
+                RecordingContext barePicture;
+                RecordingContext walkedPicture;
+                bare.DrawAll(barePicture);
+                walked.DrawAll(walkedPicture);
+                ASSERT_EQ(barePicture.Take(), walkedPicture.Take());
+                break;
+            }
+            case 7:
+            case 8:
+                bare.PurgeFinished();
+                walked.PurgeFinished();
+                break;
+            default:
+                if (random() % 4 == 0) {
+                    DisplayList bareCopy;
+                    DisplayList walkedCopy;
+                    bareCopy.CopyFrom(bare);
+                    walkedCopy.CopyFrom(walked);
+                    bare.RemoveAll();
+                    walked.RemoveAll();
+                    bare.CopyFrom(bareCopy);
+                    walked.CopyFrom(walkedCopy);
+                } else if (random() % 8 == 0) {
+                    bare.RemoveAll();
+                    walked.RemoveAll();
+                }
+                break;
+            }
+            ASSERT_EQ(ListState(bare, false), ListState(walked, true));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wyrmeld
