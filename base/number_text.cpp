@@ -297,6 +297,19 @@ constexpr auto kWholeTexts = [] {
     return texts;
 }();
 
+std::size_t TextLength(std::uint64_t text)
+{
+    return std::endian::native == std::endian::little ? text >> 56 : text & 0xFF;
+}
+
+// A whole number below 1000 from the table, whose point lies past the end.
+char* WriteBelowThousand(char* at, std::uint64_t value)
+{
+    const std::uint64_t text = kWholeTexts[value];
+    std::memcpy(at, &text, 4);
+    return at + TextLength(text) - 1;
+}
+
 // A double of the exact path's range: its magnitude is whole + below / 2^shift.
 struct Split {
     std::uint64_t whole = 0;
@@ -316,15 +329,15 @@ struct Split {
 // are those of the value itself (a decimal closer than half a spacing cannot
 // have an integer between it and the value, as every integer here is a
 // double), so only the fraction below / 2^shift is looked at. The result is
-// its places digits, without places (0) where the rounding rules of the
-// general algorithm decide: a decimal exactly half-way between two of the
-// nearest ones.
+// its places digits, or false where the rounding rules of the general
+// algorithm decide: a decimal exactly half-way between two of the nearest
+// ones.
 struct Fraction {
     std::uint64_t digits = 0;
-    int places = 0;
+    std::size_t places = 0;
 };
 
-[[gnu::always_inline]] inline Fraction ShortestFraction(std::uint64_t below, unsigned index)
+[[gnu::always_inline]] inline bool ShortestFraction(std::uint64_t below, unsigned index, Fraction& fraction)
 {
     // The fraction's multiples of 10^-C: the interval of width 2^-shift
     // holds at most one, which is the answer less its trailing zeros. It is
@@ -334,7 +347,7 @@ struct Fraction {
     // half-way between two doubles, odd multiples of 2^-(shift+1), with
     // shift + 1 decimal places, and C is less than the shift.
     const std::uint64_t factor = kScales.factors[index];
-    Fraction fraction{0, kScales.places[index]};
+    fraction.places = kScales.places[index];
     const Wide product = static_cast<Wide>(below) * factor;
     fraction.digits = static_cast<std::uint64_t>(product >> kPointBits);
     const std::uint64_t left = static_cast<std::uint64_t>(product) & (kStep - 1);
@@ -345,7 +358,7 @@ struct Fraction {
             fraction.digits /= 10;
             --fraction.places;
         }
-        return fraction;
+        return true;
     }
     // Else the interval holds at least one multiple of 10^-(C+1)
     // (10^-(C+1) < 2^-shift), and the nearest is the answer: ten times what
@@ -354,10 +367,10 @@ struct Fraction {
     const std::uint64_t tenths = left * 10;
     const std::uint64_t rest = tenths & (kStep - 1);
     if (rest == kStep / 2)
-        return {};
+        return false;
     fraction.digits = fraction.digits * 10 + (tenths >> kPointBits) + (rest > kStep / 2 ? 1 : 0);
     ++fraction.places;
-    return fraction;
+    return true;
 }
 
 // Zero, the whole numbers from 2^52 to 2^53, and everything the exact path
@@ -392,8 +405,8 @@ struct Fraction {
     // decimals of at most 7 places, fewer than C, which are their own answer
     // at no distance at all: the narrower side never matters.
     const Split split = SplitAtPoint(bits, kExponentBias - static_cast<int>(biased));
-    const Fraction fraction = ShortestFraction(split.below, biased - kSmallestBiased);
-    if (fraction.places == 0)
+    Fraction fraction;
+    if (!ShortestFraction(split.below, biased - kSmallestBiased, fraction))
         return Fallback(at, value);
     char* out = at;
     if (bits >> 63)
@@ -401,7 +414,7 @@ struct Fraction {
     out = WriteDigits(out, split.whole);
     if (fraction.places <= 16) {
         *out = '.';
-        return WriteFixedDigits(out + 1, fraction.digits, fraction.places);
+        return WriteFixedDigits(out + 1, fraction.digits, static_cast<int>(fraction.places));
     }
     // Those of 10^places + digits (below 2 * 10^18) after its 1, which the
     // point replaces.
@@ -419,6 +432,9 @@ char* WriteLargerInteger(char* at, std::int64_t value)
         *at++ = '-';
         magnitude = ~magnitude + 1;
     }
+    // Most of the rest (powers, buffers) have three digits.
+    if (magnitude < 1000)
+        return WriteBelowThousand(at, magnitude);
     // Most figures have fewer than nine digits.
     if (magnitude < 100000000)
         return WriteUpToEightDigits(at, static_cast<std::uint32_t>(magnitude));
@@ -437,6 +453,9 @@ char* WriteShortestDouble(char* at, double value)
     out += bits >> 63;
     const Split split = SplitAtPoint(bits, kExponentBias - static_cast<int>(biased));
     if (split.below == 0) {
+        // Positions on a wall.
+        if (split.whole < 1000)
+            return WriteBelowThousand(out, split.whole);
         // Up to five digits the fixed form is never longer than the
         // scientific one, whatever the trailing zeros.
         if (split.whole < 100000)
@@ -447,8 +466,8 @@ char* WriteShortestDouble(char* at, double value)
     // round below 1.
     if (split.whole - 1 >= 999)
         return WriteOtherFixed(at, value);
-    const Fraction fraction = ShortestFraction(split.below, index);
-    if (fraction.places == 0)
+    Fraction fraction;
+    if (!ShortestFraction(split.below, index, fraction))
         return Fallback(at, value);
     // The whole digits and the point come from a table, stored whole (the
     // fraction overwrites what lies past the point). The fraction's block of
@@ -457,7 +476,7 @@ char* WriteShortestDouble(char* at, double value)
     // three digits, the point and sixteen digits).
     const std::uint64_t lead = kWholeTexts[split.whole];
     std::memcpy(out, &lead, 8);
-    out += std::endian::native == std::endian::little ? lead >> 56 : lead & 0xFF;
+    out += TextLength(lead);
     WriteSixteenDigits(out, fraction.digits * kFractionScales[fraction.places]);
     return out + fraction.places;
 }
