@@ -234,19 +234,21 @@ constexpr int kLargestShift = 59;
 constexpr unsigned kSmallestBiased = kExponentBias - kLargestShift;
 
 // For each shift of the exact path, indexed by the biased exponent from its
-// smallest: the most places C with 10^-C >= 2^-shift, and 10^C * 2^(59 -
-// shift), by which the bits below the point are multiplied. The product is
-// then the fraction of value times 10^C in fixed point with 59 bits after the
-// point, whatever the shift, and half a spacing of doubles in the same units
-// is half the factor. Every product fits in 128 bits (the bits below 2^53,
-// the factor at most 2^59) and every count of steps and distance below in 64.
-constexpr int kPointBits = kLargestShift;
-constexpr std::uint64_t kStep = std::uint64_t{1} << kPointBits;
+// smallest: the most places C with 10^-C >= 2^-shift, 10^C, and half a
+// spacing of doubles (2^-(shift+1)) and a whole one (2^-shift), both times
+// 10^C * 2^64. The bits below the point, at the top of a word, are the
+// fraction times 2^64; times 10^C they give the fraction's decimal digits to
+// C places above bit 64 and the rest below, in the units of those spacings.
+// Every product fits in 128 bits and every spacing in 64: 10^C <= 2^shift,
+// and never equal.
 struct Scales {
-    std::array<std::uint64_t, kLargestShift> factors{};
+    std::array<std::uint64_t, kLargestShift> powers{};
+    std::array<std::uint64_t, kLargestShift> halves{};
+    std::array<std::uint64_t, kLargestShift> spacings{};
     std::array<std::uint8_t, kLargestShift> places{};
 };
-constexpr Scales kScales = [] {
+constexpr Scales MakeScales()
+{
     Scales scales;
     for (int shift = 1; shift <= kLargestShift; ++shift) {
         std::uint64_t power = 1;
@@ -255,28 +257,30 @@ constexpr Scales kScales = [] {
             power *= 10;
             ++places;
         }
+        if (power == std::uint64_t{1} << shift)
+            throw "a spacing that does not fit";
         const std::size_t index = kExponentBias - shift - kSmallestBiased;
-        scales.factors[index] = power << (kLargestShift - shift);
+        scales.powers[index] = power;
+        scales.halves[index] = power << (63 - shift);
+        scales.spacings[index] = power << (64 - shift);
         scales.places[index] = static_cast<std::uint8_t>(places);
-        // Half of each factor is a whole number (10^C > 1 where the shift
-        // leaves no factor of two).
-        if (scales.factors[index] % 2 != 0)
-            throw "odd factor";
     }
     return scales;
-}();
+}
 
 // 10^(16 - places): what scales a fraction of places digits up to sixteen.
-constexpr auto kFractionScales = [] {
+constexpr std::array<std::uint64_t, 17> MakeFractionScales()
+{
     std::array<std::uint64_t, 17> scales{};
     for (int places = 0; places <= 16; ++places)
         scales[places] = kPowersOfTen[16 - places];
     return scales;
-}();
+}
 
 // The text of every whole number below 1000 with a point after it, in the
 // first bytes of a word in memory order, and its length in the last byte.
-constexpr auto kWholeTexts = [] {
+constexpr std::array<std::uint64_t, 1000> MakeWholeTexts()
+{
     std::array<std::uint64_t, 1000> texts{};
     for (unsigned whole = 0; whole < 1000; ++whole) {
         char text[4] = {};
@@ -295,7 +299,15 @@ constexpr auto kWholeTexts = [] {
         texts[whole] = word;
     }
     return texts;
-}();
+}
+
+// The tables in one object, whose one address serves them all.
+struct Tables {
+    Scales scales;
+    std::array<std::uint64_t, 17> fractionScales;
+    std::array<std::uint64_t, 1000> wholeTexts;
+};
+constexpr Tables kTables{MakeScales(), MakeFractionScales(), MakeWholeTexts()};
 
 std::size_t TextLength(std::uint64_t text)
 {
@@ -305,12 +317,12 @@ std::size_t TextLength(std::uint64_t text)
 // A whole number below 1000 from the table, whose point lies past the end.
 char* WriteBelowThousand(char* at, std::uint64_t value)
 {
-    const std::uint64_t text = kWholeTexts[value];
+    const std::uint64_t text = kTables.wholeTexts[value];
     std::memcpy(at, &text, 4);
     return at + TextLength(text) - 1;
 }
 
-// A double of the exact path's range: its magnitude is whole + below / 2^shift.
+// A double of the exact path's range: its magnitude is whole + below / 2^64.
 struct Split {
     std::uint64_t whole = 0;
     std::uint64_t below = 0;
@@ -319,8 +331,7 @@ struct Split {
 [[gnu::always_inline]] inline Split SplitAtPoint(std::uint64_t bits, int shift)
 {
     const std::uint64_t m = (bits & kFractionMask) | kHiddenBit;
-    const std::uint64_t whole = m >> shift;
-    return {whole, m - (whole << shift)};
+    return {m >> shift, m << (64 - shift)};
 }
 
 // The shortest decimal that reads back as a double is a multiple of
@@ -328,10 +339,9 @@ struct Split {
 // and of those the nearest. For a value that is not whole the whole digits
 // are those of the value itself (a decimal closer than half a spacing cannot
 // have an integer between it and the value, as every integer here is a
-// double), so only the fraction below / 2^shift is looked at. The result is
-// its places digits, or false where the rounding rules of the general
-// algorithm decide: a decimal exactly half-way between two of the nearest
-// ones.
+// double), so only the fraction below / 2^64 is looked at. The result is its
+// places digits, or false where the rounding rules of the general algorithm
+// decide: a decimal exactly half-way between two of the nearest ones.
 struct Fraction {
     std::uint64_t digits = 0;
     std::size_t places = 0;
@@ -342,18 +352,19 @@ struct Fraction {
     // The fraction's multiples of 10^-C: the interval of width 2^-shift
     // holds at most one, which is the answer less its trailing zeros. It is
     // the count of steps above the point when what is left below, raised by
-    // half a spacing, is below the factor (where it carries, the multiple
-    // above). It never lies on an edge of the interval: the edges are
-    // half-way between two doubles, odd multiples of 2^-(shift+1), with
+    // half a spacing, is below a whole spacing (where it carries, the
+    // multiple above). It never lies on an edge of the interval: the edges
+    // are half-way between two doubles, odd multiples of 2^-(shift+1), with
     // shift + 1 decimal places, and C is less than the shift.
-    const std::uint64_t factor = kScales.factors[index];
-    fraction.places = kScales.places[index];
-    const Wide product = static_cast<Wide>(below) * factor;
-    fraction.digits = static_cast<std::uint64_t>(product >> kPointBits);
-    const std::uint64_t left = static_cast<std::uint64_t>(product) & (kStep - 1);
-    const std::uint64_t raised = left + factor / 2;
-    if ((raised & (kStep - 1)) < factor) {
-        fraction.digits += raised >> kPointBits;
+    const std::uint64_t half = kTables.scales.halves[index];
+    fraction.places = kTables.scales.places[index];
+    const Wide product = static_cast<Wide>(below) * kTables.scales.powers[index];
+    fraction.digits = static_cast<std::uint64_t>(product >> 64);
+    const auto left = static_cast<std::uint64_t>(product);
+    std::uint64_t raised = 0;
+    const bool carries = __builtin_add_overflow(left, half, &raised);
+    if (raised < kTables.scales.spacings[index]) {
+        fraction.digits += carries ? 1 : 0;
         while (fraction.digits % 10 == 0) {
             fraction.digits /= 10;
             --fraction.places;
@@ -364,11 +375,12 @@ struct Fraction {
     // (10^-(C+1) < 2^-shift), and the nearest is the answer: ten times what
     // is left brings the next digit above the point, and half a step left
     // below it is a tie.
-    const std::uint64_t tenths = left * 10;
-    const std::uint64_t rest = tenths & (kStep - 1);
-    if (rest == kStep / 2)
+    const Wide tenths = static_cast<Wide>(left) * 10;
+    const auto rest = static_cast<std::uint64_t>(tenths);
+    constexpr std::uint64_t kHalfStep = std::uint64_t{1} << 63;
+    if (rest == kHalfStep)
         return false;
-    fraction.digits = fraction.digits * 10 + (tenths >> kPointBits) + (rest > kStep / 2 ? 1 : 0);
+    fraction.digits = fraction.digits * 10 + static_cast<std::uint64_t>(tenths >> 64) + (rest > kHalfStep ? 1 : 0);
     ++fraction.places;
     return true;
 }
@@ -466,18 +478,19 @@ char* WriteShortestDouble(char* at, double value)
     // round below 1.
     if (split.whole - 1 >= 999)
         return WriteOtherFixed(at, value);
-    Fraction fraction;
-    if (!ShortestFraction(split.below, index, fraction))
-        return Fallback(at, value);
     // The whole digits and the point come from a table, stored whole (the
     // fraction overwrites what lies past the point). The fraction's block of
     // sixteen digits is its digits scaled up by the missing powers of ten,
     // whose zeros lie past the returned end, still in the room (a sign,
     // three digits, the point and sixteen digits).
-    const std::uint64_t lead = kWholeTexts[split.whole];
+    const std::uint64_t lead = kTables.wholeTexts[split.whole];
     std::memcpy(out, &lead, 8);
     out += TextLength(lead);
-    WriteSixteenDigits(out, fraction.digits * kFractionScales[fraction.places]);
+    // A tie starts again at at, over what is stored.
+    Fraction fraction;
+    if (!ShortestFraction(split.below, index, fraction))
+        return Fallback(at, value);
+    WriteSixteenDigits(out, fraction.digits * kTables.fractionScales[fraction.places]);
     return out + fraction.places;
 }
 
