@@ -98,12 +98,22 @@ double Distance(double fromX, double fromY, double toX, double toY)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-double Bearing(double fromX, double fromY, double toX, double toY)
+namespace {
+
+// The bearing from the differences of the coordinates, from - to.
+double BearingOfDifference(double dx, double dy)
 {
-    double bearing = math::Atan2(fromX - toX, fromY - toY) * kBearingFactor + 450.0;
+    double bearing = math::Atan2(dx, dy) * kBearingFactor + 450.0;
     if (bearing > 360.0)
         bearing -= 360.0;
     return bearing;
+}
+
+}  // namespace
+
+double Bearing(double fromX, double fromY, double toX, double toY)
+{
+    return BearingOfDifference(fromX - toX, fromY - toY);
 }
 
 World::World() = default;
@@ -196,24 +206,21 @@ Tank* World::FindRobotNamed(std::string_view name)
 
 [[gnu::always_inline]] inline double World::RobotBearing(const Tank& robot, const Tank& other)
 {
+    const double dx = robot.X() - other.X();
+    const double dy = robot.Y() - other.Y();
     const std::uint32_t from = static_cast<std::uint32_t>(robot.Number()) - 1u;
     const std::uint32_t to = static_cast<std::uint32_t>(other.Number()) - 1u;
     if (from >= 4u || to >= 4u)
-        return Bearing(robot.X(), robot.Y(), other.X(), other.Y());
-    RememberedBearing& figures = bearings_[from * 4u + to];
-    const std::uint64_t fromX = std::bit_cast<std::uint64_t>(robot.X());
-    const std::uint64_t fromY = std::bit_cast<std::uint64_t>(robot.Y());
-    const std::uint64_t toX = std::bit_cast<std::uint64_t>(other.X());
-    const std::uint64_t toY = std::bit_cast<std::uint64_t>(other.Y());
-    // Compared one by one, so that a robot that moved is told by its first
-    // coordinate.
-    if (figures.coordinates[0] == fromX && figures.coordinates[1] == fromY && figures.coordinates[2] == toX &&
-        figures.coordinates[3] == toY && figures.hasBearing)
-        return figures.bearing;
-    figures.coordinates = {fromX, fromY, toX, toY};
-    figures.bearing = Bearing(robot.X(), robot.Y(), other.X(), other.Y());
-    figures.hasBearing = true;
-    return figures.bearing;
+        return BearingOfDifference(dx, dy);
+    RememberedBearing& remembered = bearings_[from * 4u + to];
+    const std::uint64_t dxBits = std::bit_cast<std::uint64_t>(dx);
+    const std::uint64_t dyBits = std::bit_cast<std::uint64_t>(dy);
+    if (remembered.difference[0] == dxBits && remembered.difference[1] == dyBits && remembered.hasBearing)
+        return remembered.bearing;
+    remembered.difference = {dxBits, dyBits};
+    remembered.bearing = BearingOfDifference(dx, dy);
+    remembered.hasBearing = true;
+    return remembered.bearing;
 }
 
 Tank* World::FindRobot(std::int32_t number)

@@ -200,11 +200,12 @@ private:
     // The bearing between two robots, for robots 1 to 4: its arc tangent is
     // the dearest figure of a request, and robots that stand still (or only
     // turn) are asked about again and again with the same positions. An
-    // entry is keyed by the exact bits of the four coordinates: the same
-    // doubles in give the same double out, so a remembered bearing is the
-    // one a new computation would give, and no entry ever has to be dropped.
+    // entry is keyed by the exact bits of the two differences of the
+    // coordinates, all the bearing is computed from: the same doubles in give
+    // the same double out, so a remembered bearing is the one a new
+    // computation would give, and no entry ever has to be dropped.
     struct RememberedBearing {
-        std::array<std::uint64_t, 4> coordinates{};
+        std::array<std::uint64_t, 2> difference{};
         bool hasBearing = false;
         double bearing = 0.0;
     };

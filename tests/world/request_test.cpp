@@ -379,8 +379,8 @@ TEST(RequestTest, RobotDetailsOfAScannedRobot)
     EXPECT_EQ(arena.Variable(var::kRobotBearing), 90.0);
 }
 
-// The world keeps the bearing between two robots until one of
-// them moves: asked again after a move, the details follow it.
+// The world keeps the bearing between two robots until one of them moves
+// against the other: asked again after a move, the details follow it.
 TEST(RequestTest, RobotDetailsFollowRobotsThatMoved)
 {
     struct Case {
@@ -393,8 +393,11 @@ TEST(RequestTest, RobotDetailsFollowRobotsThatMoved)
     const Case cases[] = {
         {"nobody", 100.0, 100.0, 100.0, 50.0},
         {"the described robot", 100.0, 100.0, 140.0, 20.0},
+        {"the described robot, down only", 100.0, 100.0, 140.0, 40.0},
         {"the asker", 60.0, 130.0, 140.0, 20.0},
         {"both", 300.0, 310.0, 320.0, 305.5},
+        {"both by the same step", 301.0, 311.0, 321.0, 306.5},
+        {"the asker, the other way round", 320.0, 305.5, 300.0, 310.0},
         {"back where they started", 100.0, 100.0, 100.0, 50.0},
         {"the described robot by the least step", 100.0, 100.0, std::nextafter(100.0, 101.0), 50.0},
     };
