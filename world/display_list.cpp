@@ -94,7 +94,7 @@ void DisplayList::RemoveAll()
     finishing_ = 0;
 }
 
-// The walk asks every object and ends on the last node that is left.
+// The walk asks the objects and ends on the last node that is left.
 void DisplayList::PurgeFinished()
 {
     if (finishing_ == 0) {
@@ -104,18 +104,20 @@ void DisplayList::PurgeFinished()
     PurgeFinishedByWalk();
 }
 
+// Only the objects that may finish are asked; the others would answer 0.
 void DisplayList::PurgeFinishedByWalk()
 {
     if (objects_.First() != 1)
         return;
     for (;;) {
-        if ((*objects_.Data())->IsFinished() == 0) {
+        const DisplayObject& object = **objects_.Data();
+        if (object.GetMotion() != DisplayObject::Motion::MayFinish || object.IsFinished() == 0) {
             if (objects_.Next() != 1)
                 return;
             continue;
         }
         const bool wasLast = objects_.CurrentPosition() == last_;
-        CountMotion(objects_.Data()->get(), -1);
+        CountMotion(&object, -1);
         index_.Erase(objects_.Name());
         const int goesOn = objects_.RemoveCurrentAndContinue();
         if (wasLast)
