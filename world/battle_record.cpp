@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <span>
 
@@ -143,25 +144,28 @@ char* PutDouble(char* at, double value)
 }
 
 // The same text as PutInt, the digits before the last two copied from kept
-// when the count's hundreds are the same (a count below 100 is written).
-// There is room for a whole kept text: every number reserves
+// when the count is of the kept hundred (a count below 100 is written and
+// not kept). There is room for a whole kept text: every number reserves
 // kNumberTextRoom.
 [[gnu::always_inline]] inline char* PutCount(char* at, std::int64_t value, KeptCount& kept)
 {
     static_assert(sizeof kept.text == kNumberTextRoom);
-    if (value < 100)
-        return PutInt(at, value);
     const auto count = static_cast<std::uint64_t>(value);
-    const std::uint64_t hundreds = count / 100;
-    if (kept.hundreds == hundreds) {
+    // One unsigned comparison tests both ends of the kept hundred.
+    if (const std::uint64_t last = count - kept.hundred; last < 100 && kept.length != 0) {
         std::memcpy(at, kept.text.data(), kNumberTextRoom);
-        std::memcpy(at + kept.length - 2, kDigitPairs + 2 * (count % 100), 2);
+        std::memcpy(at + kept.length - 2, kDigitPairs + 2 * last, 2);
         return at + kept.length;
     }
     char* const end = PutInt(at, value);
-    std::memcpy(kept.text.data(), at, kNumberTextRoom);
-    kept.hundreds = hundreds;
-    kept.length = static_cast<std::size_t>(end - at);
+    // A count kept is at least 100, and its hundred ends below the largest
+    // int64, so the comparison never finds a negative count (whose unsigned
+    // form lies just above the largest).
+    if (value >= 100 && value <= std::numeric_limits<std::int64_t>::max() - 99) {
+        std::memcpy(kept.text.data(), at, kNumberTextRoom);
+        kept.hundred = count - count % 100;
+        kept.length = static_cast<std::size_t>(end - at);
+    }
     return end;
 }
 

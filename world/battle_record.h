@@ -35,12 +35,12 @@ struct KeptNumber {
     std::size_t length = 0;
     std::array<char, 32> text{};
 };
-// A count's text kept with its hundreds: counts of the same hundreds (one or
-// more) share every digit but the last two, so a count that moves by a few
-// at a time, like a robot's battery or the tick, takes the kept digits and
-// writes only its last two. Empty while hundreds is 0.
+// A count's text kept with its hundred: counts of the same hundred (from 100
+// on) share every digit but the last two, so a count that moves by a few at
+// a time, like a robot's battery or the tick, takes the kept digits and
+// writes only its last two. Empty while length is 0.
 struct KeptCount {
-    std::uint64_t hundreds = 0;
+    std::uint64_t hundred = 0;  // the count less its last two digits
     std::size_t length = 0;
     std::array<char, 32> text{};
 };
