@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "base/integer.h"
@@ -265,14 +266,20 @@ void World::StepProgramRounds(int rounds)
     }
     if (rounds <= 0 || roster.First() != 1)
         return;
-    // 64 bytes, so that a runner is found from its place by a shift.
+    // 64 bytes, so that a runner is found from its place by a shift. The
+    // request is left unset until the runner's first run sets it, so that
+    // places without a runner cost nothing.
     struct Runner {
-        ProgramRequest request;
+        union {
+            ProgramRequest request;
+        };
         ControlParts* control;
         Tank* robot;
         CursorList<std::unique_ptr<Tank>>::Position position;
+        Runner() {}
     };
     static_assert(sizeof(Runner) == 64);
+    static_assert(std::is_trivially_destructible_v<ProgramRequest>);
     std::array<Runner, kMostRunners> runners;
     // The order of the answers: a runner's key is the round of its waiting
     // request times kMostRunners plus its place in the roster, so that the
@@ -299,18 +306,28 @@ void World::StepProgramRounds(int rounds)
         runAfter(count++, 0);
     } while (roster.Next() == 1);
     const auto last = roster.CurrentPosition();
-    while (true) {
-        std::uint64_t next = keys[0];
-        for (std::size_t index = 1; index < kMostRunners; ++index)
-            next = std::min(next, keys[index]);
-        if (next == kDone)
-            break;
-        const std::size_t index = next % kMostRunners;
-        Runner& runner = runners[index];
-        roster.MoveTo(runner.position);
-        AnswerRequest(*runner.robot, runner.request);
-        runAfter(index, static_cast<int>(next / kMostRunners));
-    }
+    // The answers, with the choice of noting them made once for all of them.
+    const auto answerAll = [&]<bool kNoting>() {
+        while (true) {
+            std::uint64_t next = keys[0];
+            for (std::size_t index = 1; index < kMostRunners; ++index)
+                next = std::min(next, keys[index]);
+            if (next == kDone)
+                return;
+            const std::size_t index = next % kMostRunners;
+            Runner& runner = runners[index];
+            roster.MoveTo(runner.position);
+            if constexpr (kNoting)
+                AnswerNoted(*runner.robot, runner.request);
+            else
+                HandleRequest(*runner.robot, runner.request);
+            runAfter(index, static_cast<int>(next / kMostRunners));
+        }
+    };
+    if (keepRequestNotes_)
+        answerAll.template operator()<true>();
+    else
+        answerAll.template operator()<false>();
     roster.MoveTo(last);
 }
 
@@ -329,6 +346,11 @@ void World::AnswerRequest(Tank& robot, const ProgramRequest& request)
         HandleRequest(robot, request);
         return;
     }
+    AnswerNoted(robot, request);
+}
+
+void World::AnswerNoted(Tank& robot, const ProgramRequest& request)
+{
     const std::int64_t shellIdBefore = shells.NextShellId();
     const double result = HandleRequest(robot, request);
     NoteRequest(robot, request, shellIdBefore, result);

@@ -169,6 +169,8 @@ private:
     double HandleRequest(Tank& robot, const ProgramRequest& request);
     // A raised request's answer, and its note in the robot's last request.
     void AnswerRequest(Tank& robot, const ProgramRequest& request);
+    // AnswerRequest with the request noted.
+    void AnswerNoted(Tank& robot, const ProgramRequest& request);
     void NoteRequest(const Tank& robot, const ProgramRequest& request, std::int64_t shellIdBefore, double result);
     // The requests that do more than read or set one figure, each out of
     // line: HandleRequest then needs no registers of its own to save, so the
