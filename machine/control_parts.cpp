@@ -353,6 +353,12 @@ ControlParts::Decoded ControlParts::DecodeOffsets(std::int32_t offset)
     const auto fits = [&](std::int32_t bytes) { return bytes <= insideEnd_ - at; };
     const auto valid = [&](std::int32_t target) { return target >= counter_.lower && target <= counter_.upper; };
     const auto isVariable = [](std::int32_t kind) { return kind == static_cast<std::int32_t>(ValueKind::Variable); };
+    // A variable's entry as the decoded path reaches it: by its byte offset.
+    // A decoded image names fewer variables than its bytes, and the arena's
+    // answers a few more, so the offset fits the word.
+    const auto variableAt = [&](std::int32_t number) {
+        return static_cast<std::int32_t>(VariableTable::OffsetOf(variables_.Reserve(number)));
+    };
     const std::int32_t opcode = word(offset);
     Decoded decoded;
     decoded.next = at;
@@ -420,7 +426,7 @@ ControlParts::Decoded ControlParts::DecodeOffsets(std::int32_t offset)
         if (!fits(4))
             return checked;
         decoded.action = Action::Store;
-        decoded.word[0] = variables_.Reserve(word(at));
+        decoded.word[0] = variableAt(word(at));
         decoded.next = at + 4;
         return decoded;
     case Opcode::Apply: {
@@ -453,7 +459,7 @@ ControlParts::Decoded ControlParts::DecodeOffsets(std::int32_t offset)
         if (variable) {
             decoded.action =
                 pick(Action::AddVariable, Action::SubtractVariable, Action::MultiplyVariable, Action::ApplyVariable);
-            decoded.word[0] = variables_.Reserve(word(at + 8));
+            decoded.word[0] = variableAt(word(at + 8));
             return decoded;
         }
         decoded.action =
@@ -466,7 +472,7 @@ ControlParts::Decoded ControlParts::DecodeOffsets(std::int32_t offset)
             return checked;
         if (isVariable(word(at))) {
             decoded.action = Action::LoadVariable;
-            decoded.word[0] = variables_.Reserve(word(at + 4));
+            decoded.word[0] = variableAt(word(at + 4));
             decoded.next = at + 8;
             return decoded;
         }
@@ -703,6 +709,9 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
     double accumulator = 0.0;
     // ApplyConstant's and ApplyVariable's operand, for their operator's code.
     double right = 0.0;
+    const auto variable = [this](std::int32_t offset) {
+        return variables_.GetAtOffset(static_cast<std::uint32_t>(offset));
+    };
     const auto apply = [&](Operator op) __attribute__((always_inline))
     {
         accumulator = ApplyOperation(static_cast<std::int32_t>(op), accumulator, right);
@@ -781,15 +790,15 @@ robotScanFirst:
     robotEntries_.First();
     WYRMELD_NEXT();
 store:
-    if (!variables_.WrittenAt(decoded->word[0])) [[unlikely]]
+    if (!variables_.WrittenAtOffset(static_cast<std::uint32_t>(decoded->word[0]))) [[unlikely]]
         goto checked;
-    variables_.SetWrittenAt(decoded->word[0], accumulator);
+    variables_.SetWrittenAtOffset(static_cast<std::uint32_t>(decoded->word[0]), accumulator);
     WYRMELD_NEXT();
 loadConstant:
     accumulator = decoded->constant;
     WYRMELD_NEXT();
 loadVariable:
-    accumulator = variables_.GetAt(decoded->word[0]);
+    accumulator = variable(decoded->word[0]);
     WYRMELD_NEXT();
 // The same operations as ApplyOperation's cases of these operators.
 addConstant:
@@ -805,16 +814,16 @@ applyConstant:
     right = decoded->constant;
     goto* kOperatorCode[decoded->op - static_cast<std::int32_t>(Operator::Add)];
 addVariable:
-    accumulator = accumulator + variables_.GetAt(decoded->word[0]);
+    accumulator = accumulator + variable(decoded->word[0]);
     WYRMELD_NEXT();
 subtractVariable:
-    accumulator = accumulator - variables_.GetAt(decoded->word[0]);
+    accumulator = accumulator - variable(decoded->word[0]);
     WYRMELD_NEXT();
 multiplyVariable:
-    accumulator = accumulator * variables_.GetAt(decoded->word[0]);
+    accumulator = accumulator * variable(decoded->word[0]);
     WYRMELD_NEXT();
 applyVariable:
-    right = variables_.GetAt(decoded->word[0]);
+    right = variable(decoded->word[0]);
     goto* kOperatorCode[decoded->op - static_cast<std::int32_t>(Operator::Add)];
 applyAdd:
     apply(Operator::Add);
@@ -894,22 +903,22 @@ requestWithoutArgument:
     goto raised;
 // The pairs: each step as its single action above does it.
 loadVariableApplyConstant:
-    accumulator = variables_.GetAt(decoded->word[0]);
+    accumulator = variable(decoded->word[0]);
     WYRMELD_ON(3);
     right = decoded->constant;
     goto* kOperatorCode[decoded->op - static_cast<std::int32_t>(Operator::Add)];
 loadVariableApplyVariable:
-    accumulator = variables_.GetAt(decoded->word[0]);
+    accumulator = variable(decoded->word[0]);
     WYRMELD_ON(3);
-    right = variables_.GetAt(decoded->word[0]);
+    right = variable(decoded->word[0]);
     goto* kOperatorCode[decoded->op - static_cast<std::int32_t>(Operator::Add)];
 loadVariableAddConstant:
-    accumulator = variables_.GetAt(decoded->word[0]);
+    accumulator = variable(decoded->word[0]);
     WYRMELD_ON(3);
     accumulator = accumulator + decoded->constant;
     WYRMELD_NEXT();
 loadVariableStore:
-    accumulator = variables_.GetAt(decoded->word[0]);
+    accumulator = variable(decoded->word[0]);
     WYRMELD_ON(3);
     goto store;
 pushLoadVariable:
@@ -918,7 +927,7 @@ pushLoadVariable:
         accumulator = 0.0;
     }
     WYRMELD_ON(3);
-    accumulator = variables_.GetAt(decoded->word[0]);
+    accumulator = variable(decoded->word[0]);
     WYRMELD_NEXT();
 pushLoadConstant:
     if (depth_ < kMaxDepth) {
@@ -929,11 +938,11 @@ pushLoadConstant:
     accumulator = decoded->constant;
     WYRMELD_NEXT();
 storeLoadVariable:
-    if (!variables_.WrittenAt(decoded->word[0])) [[unlikely]]
+    if (!variables_.WrittenAtOffset(static_cast<std::uint32_t>(decoded->word[0]))) [[unlikely]]
         goto checked;
-    variables_.SetWrittenAt(decoded->word[0], accumulator);
+    variables_.SetWrittenAtOffset(static_cast<std::uint32_t>(decoded->word[0]), accumulator);
     WYRMELD_ON(2);
-    accumulator = variables_.GetAt(decoded->word[0]);
+    accumulator = variable(decoded->word[0]);
     WYRMELD_NEXT();
 popJumpIfZero:
     // An empty stack and a call frame take the single Pop's way.
@@ -949,7 +958,7 @@ jumpIfZeroLoadVariable:
     if (ToInt32(accumulator) == 0)
         WYRMELD_TAKEN();
     WYRMELD_ON(2);
-    accumulator = variables_.GetAt(decoded->word[0]);
+    accumulator = variable(decoded->word[0]);
     WYRMELD_NEXT();
 #undef WYRMELD_ON
 #undef WYRMELD_TAKEN

@@ -195,7 +195,8 @@ private:
     };
     // Each action ends with the counter on the entry next (a jump taken:
     // on the entry word[0]), with step as its last item size. Both name an
-    // entry by its position, its byte offset in the table.
+    // entry by its position, its byte offset in the table. A variable entry
+    // word[0] is named the same way, by its VariableTable::OffsetOf.
     struct Decoded {
         std::int32_t next = 0;  // the position of the entry after the step (a jump: not taken)
         Action action = Action::Undecoded;
@@ -231,7 +232,7 @@ private:
     {
         return entry.action != Action::Undecoded && entry.action != Action::Checked &&
                ((entry.action != Action::Store && entry.action != Action::StoreLoadVariable) ||
-                variables_.WrittenAt(entry.word[0]));
+                variables_.WrittenAtOffset(static_cast<std::uint32_t>(entry.word[0])));
     }
     // The step of an offset without a decoded entry, with the request reset.
     [[gnu::noinline]] void StepUndecoded(ProgramRequest& request);

@@ -74,6 +74,22 @@ public:
         entries_[static_cast<std::size_t>(index)].value = value;
     }
 
+    // The entries by byte offset, the index times the entry size, for a
+    // caller that keeps offsets in place of indexes to reach a value with
+    // one load. An offset stays valid as long as its index does.
+    static std::uint32_t OffsetOf(std::int32_t index)
+    {
+        return static_cast<std::uint32_t>(index) * static_cast<std::uint32_t>(sizeof(Entry));
+    }
+    double GetAtOffset(std::uint32_t offset) const { return EntryAtOffset(offset).value; }
+    bool WrittenAtOffset(std::uint32_t offset) const { return EntryAtOffset(offset).written; }
+    void SetWrittenAtOffset(std::uint32_t offset, double value)
+    {
+        Entry& entry = const_cast<Entry&>(EntryAtOffset(offset));
+        assert(entry.written);
+        entry.value = value;
+    }
+
     std::size_t Size() const { return order_.size(); }
 
     // Visits every variable as (number, value), in the order of creation.
@@ -92,6 +108,12 @@ private:
         std::int32_t number = 0;
         bool written = false;
     };
+
+    const Entry& EntryAtOffset(std::uint32_t offset) const
+    {
+        assert(offset % sizeof(Entry) == 0 && offset / sizeof(Entry) < entries_.size());
+        return *reinterpret_cast<const Entry*>(reinterpret_cast<const std::byte*>(entries_.data()) + offset);
+    }
 
     // A hash slot: the number and its entry's index plus one (0: free).
     struct Slot {
