@@ -32,8 +32,12 @@ protected:
     void SetUp() override
     {
         test_support::TestApplication();
-        // Recent files go to a settings folder of the test's own.
+        // Recent files go to a settings folder of the test's own: test
+        // processes run side by side, and a shared settings file would let
+        // one clear the recent files another has just stored.
         QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(settingsFolder.Path().string()));
         QCoreApplication::setOrganizationName(QStringLiteral("WyrmeldTest"));
         QCoreApplication::setApplicationName(QStringLiteral("viewer_test"));
         QSettings().clear();
@@ -52,6 +56,7 @@ protected:
                                   Data("robots/wallrunner.dna")});
     }
 
+    TemporaryDirectory settingsFolder;
     std::unique_ptr<MainWindow> window;
 };
 
