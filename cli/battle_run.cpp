@@ -190,7 +190,8 @@ BattleOutcome FightBattle(BattleDriver& driver, const ConfigurationSource& confi
                 handOver(recordLines.Held().size());
             return outcome;
         }
-        const EventReport& report = driver.RunNextEvent();
+        // Without a record only the events that destroy robots are read.
+        const EventReport& report = record != nullptr ? driver.RunNextEvent() : driver.RunEvents(maxTicks, stop);
         if (!report.ran)
             break;
         for (const DestroyedRobot& destroyed : report.destroyed) {

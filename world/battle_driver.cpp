@@ -107,6 +107,17 @@ const EventReport& BattleDriver::OnTimer(BattleTimer timer)
     return EndEvent();
 }
 
+const EventReport& BattleDriver::RunEvents(std::int64_t limit, const std::atomic<bool>* stop)
+{
+    for (;;) {
+        const EventReport& report = RunNextEvent();
+        if (!report.ran || !report.destroyed.empty() || running_ == BattleTimer::None || eventsRun_ >= limit)
+            return report;
+        if (stop != nullptr && stop->load(std::memory_order_relaxed))
+            return report;
+    }
+}
+
 bool BattleDriver::BeginEvent(BattleTimer timer)
 {
     report_ = {};

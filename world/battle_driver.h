@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -138,6 +139,11 @@ public:
     const EventReport& OnTimer(BattleTimer timer);
     // One event of the timer that runs.
     const EventReport& RunNextEvent() { return OnTimer(running_); }
+    // The next event, and after it more, each as RunNextEvent runs it, until
+    // one does not run or destroys a robot, the battle stops, EventsRun()
+    // reaches limit, or stop is set before the next: for a caller that reads
+    // only those events' reports. The report of the last event.
+    const EventReport& RunEvents(std::int64_t limit, const std::atomic<bool>* stop);
 
     // A battle event taken apart, for debuggers: the same event as OnTimer,
     // its program phase (30 rounds, each robot one machine step per round in

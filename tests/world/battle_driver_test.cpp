@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -217,6 +218,73 @@ TEST(BattleDriverTest, TheEventThatDestroysARobotReportsIt)
     EXPECT_FALSE(report.over);
     EXPECT_TRUE(battle.driver.RunNextEvent().destroyed.empty());
     EXPECT_FALSE(battle.driver.Decided());
+}
+
+// A caller that reads only the reports of the events that destroy robots
+// runs stretches of events at once: the same battle, event by event, as one
+// that runs them singly, each stretch ending where such a caller must look.
+TEST(BattleDriverTest, RunEventsIsTheSameBattleAsSingleEventsAndStopsWhereTheyMatter)
+{
+    struct Case {
+        const char* name;
+        int robots;
+        std::int64_t limit;
+        bool stop;
+    };
+    const Case cases[] = {
+        {"to the end of the battle", 2, 1000, false},
+        {"to a limit", 3, 40, false},
+        {"to the limit of the destroying event", 3, 5, false},
+        {"stopped", 3, 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<RobotProgram> slots(static_cast<std::size_t>(c.robots), Program(IdleProgram()));
+        Battle single(slots);
+        Battle stretched(slots);
+        // Destroyed by the first battle event's hit check.
+        single.Robot(c.robots)->SetDamage(100);
+        stretched.Robot(c.robots)->SetDamage(100);
+        const auto describe = [](const EventReport& report) {
+            std::string text = std::to_string(report.ran) + " " + Battle::Describe(report);
+            for (const DestroyedRobot& robot : report.destroyed)
+                text += " destroyed " + std::to_string(robot.number);
+            return text;
+        };
+        // Every report of the single events, the one that does not run included.
+        std::vector<std::string> reports;
+        while (single.driver.Running() != BattleTimer::None && single.driver.EventsRun() < c.limit)
+            reports.push_back(describe(single.driver.RunNextEvent()));
+        const std::atomic<bool> stop{c.stop};
+        std::size_t seen = 0;
+        while (stretched.driver.Running() != BattleTimer::None && stretched.driver.EventsRun() < c.limit) {
+            const std::int64_t before = stretched.driver.EventsRun();
+            const EventReport& report = stretched.driver.RunEvents(c.limit, &stop);
+            const std::size_t calls =
+                static_cast<std::size_t>(stretched.driver.EventsRun() - before) + (report.ran ? 0 : 1);
+            ASSERT_GE(calls, 1u);
+            ASSERT_LE(seen + calls, reports.size());
+            EXPECT_EQ(describe(report), reports[seen + calls - 1]);
+            // Nothing a reader of destroyed robots needs was passed over.
+            for (std::size_t passed = seen; passed + 1 < seen + calls; ++passed) {
+                EXPECT_EQ(reports[passed].find("destroyed"), std::string::npos) << reports[passed];
+                EXPECT_EQ(reports[passed].front(), '1') << reports[passed];
+            }
+            if (c.stop) {
+                EXPECT_EQ(calls, 1u);
+            }
+            seen += calls;
+        }
+        EXPECT_EQ(seen, reports.size());
+        EXPECT_EQ(stretched.driver.EventsRun(), single.driver.EventsRun());
+        EXPECT_EQ(stretched.hooks.Take(), single.hooks.Take());
+        EXPECT_EQ(stretched.hooks.arena.Take(), single.hooks.arena.Take());
+        std::string singleLine;
+        std::string stretchedLine;
+        AppendRecordLine(singleLine, single.driver.LastEvent(), single.driver.GetWorld());
+        AppendRecordLine(stretchedLine, stretched.driver.LastEvent(), stretched.driver.GetWorld());
+        EXPECT_EQ(stretchedLine, singleLine);
+    }
 }
 
 TEST(BattleDriverTest, RobotsDestroyedTogetherLeaveNoWinner)
