@@ -425,6 +425,50 @@ unsigned FastSinAndCos(double x, double& sine, double& cosine, SinCosPaths paths
     return answered;
 }
 
+// The reduction both atan2 paths share: n = min(|y|, |x|), d = max(|y|,
+// |x|), the table point c = j/256 nearest n/d, and c d split exactly. False
+// outside the limits the paths' bounds were shown under.
+struct AtanReduction {
+    bool swapped = false;
+    double n = 0.0;
+    double d = 0.0;
+    double j = 0.0;
+    double c = 0.0;
+    DoubleDouble cd;
+};
+
+[[gnu::always_inline]] inline bool ReduceForAtan2(double y, double x, AtanReduction& r)
+{
+    const double ay = std::fabs(y);
+    const double ax = std::fabs(x);
+    r.swapped = ay > ax;
+    r.n = r.swapped ? ax : ay;
+    r.d = r.swapped ? ay : ax;
+    // Written so that NaNs fail too: zeros, infinities and NaNs never pass.
+    if (!(r.n >= 0x1p-900 && r.d <= 0x1p900))
+        return false;
+    const double qh = r.n / r.d;
+    if (qh < 0x1p-300)
+        return false;
+    r.j = RoundToInteger(qh * kTableScale);
+    r.c = r.j / kTableScale;
+    r.cd = TwoProductShort(r.c, r.d);
+    return true;
+}
+
+// |atan2| from the reduction and atan(t) = th + al. The octant's table entry
+// holds K + s atan(c): atan(q), pi - atan(q), pi/2 - atan(q) or pi/2 +
+// atan(q) for x >= 0 or not, swapped or not; s th and s al are added to it.
+[[gnu::always_inline]] inline DoubleDouble AtanOfOctant(double x, const AtanReduction& r, double th, double al)
+{
+    const int octant = (r.swapped ? 2 : 0) + (std::signbit(x) ? 1 : 0);
+    const double sign = kAtanOctantSign[octant];
+    const DoubleDouble& base = kAtanTable[octant][static_cast<int>(r.j)];
+    const DoubleDouble g = TwoSum(base.hi, sign * th);
+    const double low = (base.lo + g.lo) + sign * al;
+    return FastTwoSum(g.hi, low);
+}
+
 // atan2 for finite nonzero y and x, from n = min(|y|, |x|) and d =
 // max(|y|, |x|): atan(n/d) = atan(c) + atan(t) with c = j/256, j =
 // round(256 RN(n/d)), and t = (n - c d) / (d + c n), worked out from n and d
@@ -472,21 +516,13 @@ unsigned FastSinAndCos(double x, double& sine, double& cosine, SinCosPaths paths
 // never do.
 [[gnu::always_inline]] inline bool FastAtan2(double y, double x, double& result)
 {
-    const double ay = std::fabs(y);
-    const double ax = std::fabs(x);
-    const bool swapped = ay > ax;
-    const double n = swapped ? ax : ay;
-    const double d = swapped ? ay : ax;
-    // Written so that NaNs fail too: zeros, infinities and NaNs never pass.
-    if (!(n >= 0x1p-900 && d <= 0x1p900))
+    AtanReduction r;
+    if (!ReduceForAtan2(y, x, r))
         return false;
-    const double qh = n / d;
-    if (qh < 0x1p-300)
-        return false;
-    const double j = RoundToInteger(qh * kTableScale);
-    const double c = j / kTableScale;
-    const DoubleDouble cd = TwoProductShort(c, d);
-    const DoubleDouble cn = TwoProductShort(c, n);
+    const double n = r.n;
+    const double d = r.d;
+    const DoubleDouble& cd = r.cd;
+    const DoubleDouble cn = TwoProductShort(r.c, n);
     const double a = n - cd.hi;
     const DoubleDouble denominator = FastTwoSum(d, cn.hi);
     const double denominatorLow = denominator.lo + cn.lo;
@@ -497,15 +533,7 @@ unsigned FastSinAndCos(double x, double& sine, double& cosine, SinCosPaths paths
     const double z = th * th;
     const double u = z * (-0x1.5555555555555p-2 + z * (0x1.999999999999ap-3 - z * 0x1.2492492492492p-3));
     const double al = (th * u + tl) - z * tl;
-
-    // The octant's table entry holds K + s atan(c): atan(q), pi - atan(q),
-    // pi/2 - atan(q) or pi/2 + atan(q) for x >= 0 or not, swapped or not.
-    const int octant = (swapped ? 2 : 0) + (std::signbit(x) ? 1 : 0);
-    const double sign = kAtanOctantSign[octant];
-    const DoubleDouble& base = kAtanTable[octant][static_cast<int>(j)];
-    const DoubleDouble g = TwoSum(base.hi, sign * th);
-    const double low = (base.lo + g.lo) + sign * al;
-    const DoubleDouble angle = FastTwoSum(g.hi, low);
+    const DoubleDouble angle = AtanOfOctant(x, r, th, al);
     if (!RoundsSafely(angle))
         return false;
     result = std::copysign(angle.hi, y);
@@ -534,30 +562,14 @@ unsigned FastSinAndCos(double x, double& sine, double& cosine, SinCosPaths paths
 // pi); FastTwoSum is exact (as in the fast path). In all below 2^-60.14.
 [[gnu::always_inline]] inline bool QuickAtan2(double y, double x, double& result)
 {
-    const double ay = std::fabs(y);
-    const double ax = std::fabs(x);
-    const bool swapped = ay > ax;
-    const double n = swapped ? ax : ay;
-    const double d = swapped ? ay : ax;
-    if (!(n >= 0x1p-900 && d <= 0x1p900))
+    AtanReduction r;
+    if (!ReduceForAtan2(y, x, r))
         return false;
-    const double qh = n / d;
-    if (qh < 0x1p-300)
-        return false;
-    const double j = RoundToInteger(qh * kTableScale);
-    const double c = j / kTableScale;
-    const DoubleDouble cd = TwoProductShort(c, d);
-    const double th = ((n - cd.hi) - cd.lo) / (d + c * n);
+    const double th = ((r.n - r.cd.hi) - r.cd.lo) / (r.d + r.c * r.n);
     const double z = th * th;
     const double u = z * (-0x1.5555555555555p-2 + z * (0x1.999999999999ap-3 - z * 0x1.2492492492492p-3));
     const double al = th * u;
-
-    const int octant = (swapped ? 2 : 0) + (std::signbit(x) ? 1 : 0);
-    const double sign = kAtanOctantSign[octant];
-    const DoubleDouble& base = kAtanTable[octant][static_cast<int>(j)];
-    const DoubleDouble g = TwoSum(base.hi, sign * th);
-    const double low = (base.lo + g.lo) + sign * al;
-    const DoubleDouble angle = FastTwoSum(g.hi, low);
+    const DoubleDouble angle = AtanOfOctant(x, r, th, al);
     if (!RoundsWellInside(angle))
         return false;
     result = std::copysign(angle.hi, y);
