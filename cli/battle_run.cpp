@@ -172,14 +172,14 @@ BattleOutcome FightBattle(BattleDriver& driver, const ConfigurationSource& confi
     });
 
     // The record's lines are held where they are written until a block of
-    // them is there, which then goes to the file without another copy. Every
-    // line passed the size check before it was held, so held and handed over
-    // together never pass the limit.
+    // them is there, which then goes to the file without another copy; so do
+    // the last ones, which are fewer. Every line passed the size check before
+    // it was held, so held and handed over together never pass the limit.
     RecordLineWriter recordLines;
     if (record != nullptr)
         recordLines.Reserve(OutputFile::kBlock + 16 * 1024);
     const auto handOver = [&](std::size_t length) {
-        const bool wrote = record->Write(recordLines.Held().substr(0, length));
+        const bool wrote = record->WriteNow(recordLines.Held().substr(0, length));
         recordLines.Clear();
         return wrote;
     };

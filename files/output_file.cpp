@@ -150,6 +150,19 @@ bool OutputFile::Write(std::span<const std::uint8_t> bytes)
     return Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+bool OutputFile::WriteNow(std::string_view bytes)
+{
+    if (descriptor_ < 0) {
+        Fail(EBADF);
+        return false;
+    }
+    written_ += bytes.size();
+    if (!buffer_.empty())
+        Flush();
+    WriteOut(bytes.data(), bytes.size());
+    return error_ == 0;
+}
+
 std::optional<std::string> OutputFile::Commit()
 {
     if (descriptor_ < 0)

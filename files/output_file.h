@@ -55,6 +55,9 @@ public:
     // failed; the reason is kept for Commit.
     bool Write(std::string_view bytes);
     bool Write(std::span<const std::uint8_t> bytes);
+    // Writes out what is buffered, then bytes from where they lie: for the
+    // last bytes of a file, which buffering would only copy once more.
+    bool WriteNow(std::string_view bytes);
 
     // Bytes handed to Write so far.
     std::uint64_t Written() const { return written_; }

@@ -452,13 +452,18 @@ TEST_F(FilesAndFailures, BattleRecordsAreWholeOrReported)
     FullDisk disk(Path("small"));
     if (!disk.Mounted())
         GTEST_SKIP() << "cannot mount an 8 KiB tmpfs here: " << disk.Reason();
-    WriteText(Path("small/run.jsonl"), "previous");
-    const ToolRun full = RunShell("$W battle --quiet --record small/run.jsonl chaser.kvo turret.kvo");
-    EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.out, "");
-    ExpectOneErrorLine(full, "battle", {"cannot write record 'small/run.jsonl'", "No space left on device"});
-    EXPECT_EQ(ReadText(Path("small/run.jsonl")), "previous");
-    ExpectNoTemporaryFiles(Path("small"));
+    // A whole battle fails in its first block; forty ticks (about 34 KiB)
+    // fail in the last lines, which are handed over at the end.
+    for (const std::string ticks : {"", "--max-ticks 40 "}) {
+        SCOPED_TRACE(ticks);
+        WriteText(Path("small/run.jsonl"), "previous");
+        const ToolRun full = RunShell("$W battle --quiet " + ticks + "--record small/run.jsonl chaser.kvo turret.kvo");
+        EXPECT_EQ(full.status, 1);
+        EXPECT_EQ(full.out, "");
+        ExpectOneErrorLine(full, "battle", {"cannot write record 'small/run.jsonl'", "No space left on device"});
+        EXPECT_EQ(ReadText(Path("small/run.jsonl")), "previous");
+        ExpectNoTemporaryFiles(Path("small"));
+    }
 }
 
 // A record stopped by its limit holds exactly the whole lines of the full
