@@ -347,9 +347,12 @@ constexpr std::size_t kRobotRoom = 512;
 }
 
 // Every robot of the roster, by robot number with its kept texts. One call
-// for them all saves the registers a robot's line needs once per line.
-[[gnu::noinline]] char* PutRobots(LineWriter& out, char* at, const CursorList<std::unique_ptr<Tank>>& roster,
-                                  std::array<KeptRobotTexts, 4>& kept)
+// for them all saves the registers a robot's line needs once per line; the
+// number writers' common paths are taken into it (flatten), so that a
+// figure costs no call, and the rare ones stay out of line.
+[[gnu::noinline, gnu::flatten]] char* PutRobots(LineWriter& out, char* at,
+                                                const CursorList<std::unique_ptr<Tank>>& roster,
+                                                std::array<KeptRobotTexts, 4>& kept)
 {
     char* end = out.End();
     roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {
@@ -432,9 +435,11 @@ bool SameId(std::string_view id, const std::array<char, 16>& kept)
     return PutShell(at, id, shell, none);
 }
 
-// Every shell in flight, the first ones with the texts kept by their place.
-[[gnu::noinline]] char* PutShells(LineWriter& out, char* at, const CursorList<std::unique_ptr<Shell>>& shells,
-                                  std::span<KeptShellTexts> kept)
+// Every shell in flight, the first ones with the texts kept by their place;
+// the number writers taken in as for the robots.
+[[gnu::noinline, gnu::flatten]] char* PutShells(LineWriter& out, char* at,
+                                                const CursorList<std::unique_ptr<Shell>>& shells,
+                                                std::span<KeptShellTexts> kept)
 {
     char* end = out.End();
     std::size_t place = 0;
