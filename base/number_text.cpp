@@ -232,6 +232,7 @@ constexpr int kExponentBias = 1023 + kFractionBits;
 // magnitudes from 2^-7 up to 2^52 with bits below the point.
 constexpr int kLargestShift = 59;
 constexpr unsigned kSmallestBiased = kExponentBias - kLargestShift;
+static_assert(kSmallestBiased == 1023 - 7, "IsOfShortestDoubleMainRange tests the same range");
 
 // For each shift of the exact path, indexed by the biased exponent from its
 // smallest: the most places C with 10^-C >= 2^-shift, 10^C, and half a
@@ -458,7 +459,7 @@ char* WriteShortestDouble(char* at, double value)
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const auto biased = static_cast<unsigned>(bits >> kFractionBits) & 0x7FF;
     const unsigned index = biased - kSmallestBiased;
-    if (index >= kLargestShift)
+    if (!IsOfShortestDoubleMainRange(value))
         return WriteOutsideRange(at, value);
     char* out = at;
     *out = '-';

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,5 +48,15 @@ inline char* WriteInteger(char* at, std::int64_t value)
 // all others, and the decimals exactly half-way between the two nearest of
 // the shortest length, go to std::to_chars itself.
 char* WriteShortestDouble(char* at, double value);
+
+// Whether value is of the magnitudes WriteShortestDouble's main path takes,
+// from 2^-7 up to 2^52: its exponent alone decides. Such a value is finite,
+// so a caller that writes values that are not finite in a way of its own
+// asks this first, and the writer's own test, taken in, folds into it.
+inline bool IsOfShortestDoubleMainRange(double value)
+{
+    const auto biased = static_cast<unsigned>(std::bit_cast<std::uint64_t>(value) >> 52) & 0x7FF;
+    return biased - (1023 - 7) < 59;
+}
 
 }  // namespace wyrmeld

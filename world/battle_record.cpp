@@ -111,9 +111,13 @@ char* Put(char* at, const char (&text)[N])
 
 char* PutInt(char* at, std::int64_t value) { return WriteInteger(at, value); }
 
-// A value that is not finite (which the rules never produce) is null.
+// A value that is not finite (which the rules never produce) is null. The
+// range test comes first: the writer's own, taken in, folds into it, and a
+// value of the range needs no other.
 char* PutDouble(char* at, double value)
 {
+    if (IsOfShortestDoubleMainRange(value)) [[likely]]
+        return WriteShortestDouble(at, value);
     if (!IsFinite(value))
         return Put(at, "null");
     return WriteShortestDouble(at, value);

@@ -147,6 +147,32 @@ TEST(NumberTextTest, EveryBinadeAtItsEdges)
     }
 }
 
+// The main range's test goes by the exponent alone: from 2^-7 up to the
+// last double below 2^52, of either sign, and nothing that is not finite.
+TEST(NumberTextTest, TheMainRangeEndsAtItsBinades)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        bool in;
+    } cases[] = {
+        {std::ldexp(1.0, -7), true},
+        {std::nextafter(std::ldexp(1.0, -7), 0.0), false},
+        {std::nextafter(std::ldexp(1.0, 52), 0.0), true},
+        {std::ldexp(1.0, 52), false},
+        {250.5, true},
+        {0.0, false},
+        {5e-324, false},
+        {inf, false},
+        {std::numeric_limits<double>::quiet_NaN(), false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.value);
+        EXPECT_EQ(IsOfShortestDoubleMainRange(test.value), test.in);
+        EXPECT_EQ(IsOfShortestDoubleMainRange(-test.value), test.in);
+    }
+}
+
 // Values with few bits below the point have exact decimals of as many
 // places: the ones with C + 1 and C + 2 places (C the places one spacing of
 // doubles holds) are the cases where the nearest shorter decimal lies
