@@ -488,18 +488,29 @@ void WriteRecordLine(LineWriter& out, const EventReport& report, const World& wo
     };
     at = Put(at, "{\"tick\":");
     at = PutCount(at, report.tick, kept.tick);
-    at = report.kind == BattleTimer::Startup ? Put(at, ",\"kind\":\"startup\",\"over\":")
-                                             : Put(at, ",\"kind\":\"battle\",\"over\":");
-    at = report.over ? Put(at, "true,\"linger\":") : Put(at, "false,\"linger\":");
-    at = PutInt(at, report.linger);
-    at = Put(at, ",\"robots\":[");
+    // Nearly every event is a battle event before the end with nothing to
+    // linger: its fields up to the robots are one text.
+    if (report.kind != BattleTimer::Startup && !report.over && report.linger == 0) [[likely]] {
+        at = Put(at, ",\"kind\":\"battle\",\"over\":false,\"linger\":0,\"robots\":[");
+    } else {
+        at = report.kind == BattleTimer::Startup ? Put(at, ",\"kind\":\"startup\",\"over\":")
+                                                 : Put(at, ",\"kind\":\"battle\",\"over\":");
+        at = report.over ? Put(at, "true,\"linger\":") : Put(at, "false,\"linger\":");
+        at = PutInt(at, report.linger);
+        at = Put(at, ",\"robots\":[");
+    }
     at = PutRobots(out, at, world.roster, kept.robots);
     end = out.End();
     reserve(32);
     at = PutAfterList(at, "],\"shells\":[");
     at = PutShells(out, at, world.shells.inFlight, kept.shells);
     end = out.End();
-    reserve(32);
+    reserve(48);
+    // And nearly every event has no message and destroys no robot.
+    if (report.messages.empty() && report.destroyed.empty()) [[likely]] {
+        out.MoveTo(PutAfterList(at, "],\"messages\":[],\"destroyed\":[]}\n"));
+        return;
+    }
     at = PutAfterList(at, "],\"messages\":[");
     for (const std::string& message : report.messages) {
         reserve(6 * message.size() + 3);
