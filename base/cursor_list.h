@@ -4,6 +4,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,7 +52,7 @@ public:
     int Insert(T value, std::string_view name)
     {
         Node* node = TakeNode();
-        node->name.assign(name.data(), name.size());
+        node->SetName(name);
         node->value = std::move(value);
         node->serial = nextSerial_++;
         if (current_ == nullptr) {
@@ -134,7 +135,7 @@ public:
     int Find(std::string_view name)
     {
         for (Node* node = head_; node != nullptr; node = node->next) {
-            if (node->name == name) {
+            if (node->Name() == name) {
                 current_ = node;
                 return 1;
             }
@@ -148,7 +149,7 @@ public:
     T* FindValue(Match&& match)
     {
         for (Node* node = head_; node != nullptr; node = node->next) {
-            if (match(std::string_view(node->name), node->value))
+            if (match(node->Name(), node->value))
                 return &node->value;
         }
         return nullptr;
@@ -167,10 +168,7 @@ public:
     const T* Data() const { return current_ != nullptr ? &current_->value : nullptr; }
 
     // The current node's name; empty when the list is empty.
-    std::string_view Name() const
-    {
-        return current_ != nullptr ? std::string_view(current_->name) : std::string_view();
-    }
+    std::string_view Name() const { return current_ != nullptr ? current_->Name() : std::string_view(); }
 
     // Pushes the cursor's node and moves to the first node; ignored on an
     // empty list or when ten positions are already saved.
@@ -238,7 +236,7 @@ public:
         Node* last = nullptr;
         for (const Node* source = other.head_; source != nullptr; source = source->next) {
             Node* node = TakeNode();
-            node->name = source->name;
+            node->SetName(source->Name());
             node->value = clone(source->value);
             node->serial = source->serial;
             node->prev = last;
@@ -272,19 +270,64 @@ public:
     void ForEach(Visit&& visit) const
     {
         for (const Node* node = head_; node != nullptr; node = node->next)
-            visit(std::string_view(node->name), node->value);
+            visit(node->Name(), node->value);
     }
 
 private:
     static constexpr int kSavedPositions = 10;
 
     struct Node {
-        std::string name;
+        // The name is the first nameLength bytes of text. A reused node keeps
+        // its text's size, at least that of the library's inline buffer, so a
+        // name that fits is copied over it without the library's general
+        // replace, which costs several times the copy.
+        std::string text = std::string(kInlineText, '\0');
+        std::size_t nameLength = 0;
         T value{};
         Node* next = nullptr;
         Node* prev = nullptr;
         std::uint64_t serial = 0;
+
+        std::string_view Name() const { return {text.data(), nameLength}; }
+        void SetName(std::string_view name)
+        {
+            if (name.size() <= 16 && name.size() <= text.size())
+                CopyShort(text.data(), name.data(), name.size());
+            else
+                text.assign(name.data(), name.size());
+            nameLength = name.size();
+        }
     };
+
+    // A new node's text: 15 bytes fit in the inline buffer of the standard
+    // libraries we build with, so it takes no allocation.
+    static constexpr std::size_t kInlineText = 15;
+
+    // Copies up to 16 bytes as two words, two half words or three bytes that
+    // may overlap: fewer instructions than a call of memcpy with a variable
+    // length, for the short names of the tick paths.
+    static void CopyShort(char* to, const char* from, std::size_t length)
+    {
+        if (length >= 8) {
+            std::uint64_t head;
+            std::uint64_t tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + length - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + length - 8, &tail, 8);
+        } else if (length >= 4) {
+            std::uint32_t head;
+            std::uint32_t tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + length - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + length - 4, &tail, 4);
+        } else if (length > 0) {
+            to[0] = from[0];
+            to[length / 2] = from[length / 2];
+            to[length - 1] = from[length - 1];
+        }
+    }
 
     void TakeFrom(CursorList& other)
     {

@@ -284,6 +284,41 @@ TEST(CursorList, RemoveWhileWalkingVisitsEveryNodeOnce)
     EXPECT_EQ(empty.RemoveCurrentAndContinue(), -1);
 }
 
+// Nodes that leave go to the spare list and come back with the next insert,
+// whose name is written over the old one: every length must read back
+// exactly, in short, inline and long texts, growing and shrinking, and the
+// old name's tail must not show through.
+TEST(CursorList, ReusedNodesReadBackNamesOfEveryLength)
+{
+    const std::vector<std::size_t> lengths = {5, 0, 1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 31, 40, 16, 8, 3, 0, 12, 1, 33, 2};
+    List list;
+    std::vector<std::string> model;
+    for (std::size_t step = 0; step < lengths.size(); ++step) {
+        std::string name;
+        for (std::size_t at = 0; at < lengths[step]; ++at)
+            name += static_cast<char>('a' + (step + at) % 26);
+        // Two nodes in the list: the older leaves and its node comes back.
+        if (model.size() == 2) {
+            list.First();
+            list.RemoveCurrent();
+            model.erase(model.begin());
+        }
+        list.Last();
+        list.Insert(static_cast<int>(step), name);
+        model.push_back(name);
+        SCOPED_TRACE("step " + std::to_string(step) + ", length " + std::to_string(name.size()));
+        EXPECT_EQ(list.Name(), name);
+        EXPECT_EQ(Names(list), model);
+        ASSERT_EQ(list.Find(name), 1);
+        EXPECT_EQ(*list.Data(), static_cast<int>(step));
+        EXPECT_EQ(list.Find(name + "a"), -1);
+        EXPECT_EQ(list.Find(name + std::string(1, '\0')), -1);
+        List copy;
+        copy.CopyFrom(list);
+        EXPECT_EQ(Names(copy), model);
+    }
+}
+
 // The compiler's message lines are a cursor list of strings, and a compiler
 // is copied whole: a copy must not share nodes with its original.
 TEST(CursorList, ACopyHasItsOwnNodesCursorAndSavedPositions)
