@@ -256,14 +256,15 @@ void World::StepPrograms()
 // the cursor ends on the last robot, as after StepPrograms.
 void World::StepProgramRounds(int rounds)
 {
-    // A battle seats four robots; a larger roster (a test can make one)
-    // steps by single rounds.
-    constexpr std::size_t kMostRunners = 4;
-    if (roster.Size() > kMostRunners) {
-        for (int round = 0; round < rounds; ++round)
-            StepPrograms();
+    if (roster.Size() > kMostRunners || rounds > kRoundsAtOnce) [[unlikely]] {
+        StepManyRounds(rounds);
         return;
     }
+    StepRoundStretch(rounds);
+}
+
+[[gnu::always_inline]] inline void World::StepRoundStretch(int rounds)
+{
     if (rounds <= 0 || roster.First() != 1)
         return;
     // 64 bytes, so that a runner is found from its place by a shift. The
@@ -281,54 +282,92 @@ void World::StepProgramRounds(int rounds)
     static_assert(sizeof(Runner) == 64);
     static_assert(std::is_trivially_destructible_v<ProgramRequest>);
     std::array<Runner, kMostRunners> runners;
-    // The order of the answers: a runner's key is the round of its waiting
-    // request times kMostRunners plus its place in the roster, so that the
-    // smallest key is the next answer; kDone: no request left in these rounds.
-    constexpr std::uint64_t kDone = std::numeric_limits<std::uint64_t>::max();
-    // Places without a runner are done from the start, so that every search
-    // looks at all of them.
-    std::array<std::uint64_t, kMostRunners> keys;
-    keys.fill(kDone);
-    // Runs the runner's machine through the rounds after `after`, up to its
-    // next request; no rounds are left after the last, and then the runner is done.
-    const auto runAfter = [&](std::size_t index, int after) {
-        Runner& runner = runners[index];
-        const int taken = runner.control->Run(rounds - after, runner.request);
-        keys[index] =
-            runner.request.code != 0 ? static_cast<std::uint64_t>(after + taken) * kMostRunners + index : kDone;
+    // The order of the answers: a runner's key is the round its machine
+    // stands after (from 0) times kMostRunners plus its place in the roster,
+    // and a waiting request's key the key of the round that raised it (from
+    // 1), so that the smallest key waiting is the next answer. The keys
+    // waiting are bits of two words, the first for keys below 64: the next
+    // answer is the lowest bit, and a runner that has none left in these
+    // rounds has none.
+    static_assert(kMostRunners == 4 && (kRoundsAtOnce + 1) * kMostRunners <= 128);
+    std::uint64_t early = 0;
+    std::uint64_t late = 0;
+    const auto wait = [&](unsigned key) __attribute__((always_inline))
+    {
+        if (key < 64)
+            early |= std::uint64_t{1} << key;
+        else
+            late |= std::uint64_t{1} << (key - 64);
     };
-    std::size_t count = 0;
+    // Each runner's machine runs up to its first request.
+    unsigned place = 0;
     do {
-        Runner& runner = runners[count];
+        Runner& runner = runners[place];
         runner.robot = roster.Data()->get();
         runner.control = &runner.robot->Control();
         runner.position = roster.CurrentPosition();
-        runAfter(count++, 0);
+        const int taken = runner.control->Run(rounds, runner.request);
+        if (runner.request.code != 0)
+            wait(place + static_cast<unsigned>(taken) * kMostRunners);
+        ++place;
     } while (roster.Next() == 1);
-    const auto last = roster.CurrentPosition();
+    const auto end = static_cast<unsigned>(rounds) * kMostRunners;
     // The answers, with the choice of noting them made once for all of them.
-    const auto answerAll = [&]<bool kNoting>() {
+    const auto answerAll = [&]<bool kNoting>() __attribute__((always_inline))
+    {
         while (true) {
-            std::uint64_t next = keys[0];
-            for (std::size_t index = 1; index < kMostRunners; ++index)
-                next = std::min(next, keys[index]);
-            if (next == kDone)
+            unsigned key = 0;
+            if (early != 0) {
+                key = static_cast<unsigned>(std::countr_zero(early));
+                early &= early - 1;
+            } else if (late != 0) {
+                key = 64 + static_cast<unsigned>(std::countr_zero(late));
+                late &= late - 1;
+            } else {
                 return;
-            const std::size_t index = next % kMostRunners;
-            Runner& runner = runners[index];
+            }
+            Runner& runner = runners[key % kMostRunners];
             roster.MoveTo(runner.position);
             if constexpr (kNoting)
                 AnswerNoted(*runner.robot, runner.request);
             else
-                HandleRequest(*runner.robot, runner.request);
-            runAfter(index, static_cast<int>(next / kMostRunners));
+                Answer(*runner.robot, runner.request);
+            // After the last round the runner is done; its request is not
+            // read again. Before, its machine runs on to its next request.
+            if (key >= end)
+                continue;
+            const int taken = runner.control->Run(rounds - static_cast<int>(key / kMostRunners), runner.request);
+            if (runner.request.code != 0)
+                wait(key + static_cast<unsigned>(taken) * kMostRunners);
         }
     };
     if (keepRequestNotes_)
         answerAll.template operator()<true>();
     else
         answerAll.template operator()<false>();
-    roster.MoveTo(last);
+    // Found again rather than kept, which would hold a register through
+    // the answers: the last robot lies at most three steps on.
+    roster.Last();
+}
+
+void World::StepManyRounds(int rounds)
+{
+    // A battle seats four robots; a larger roster (a test can make one)
+    // steps by single rounds.
+    if (roster.Size() > kMostRunners) {
+        for (int round = 0; round < rounds; ++round)
+            StepPrograms();
+        return;
+    }
+    // More rounds go by stretches of whole rounds, so that the order of the
+    // answers fits in its 128 bits. A stretch ends after a round as single
+    // rounds do, and a machine run in two parts ends as one run does, so
+    // the steps and the answers are those of one stretch.
+    while (rounds > kRoundsAtOnce) {
+        StepRoundStretch(kRoundsAtOnce);
+        rounds -= kRoundsAtOnce;
+    }
+    StepRoundStretch(rounds);
 }
 
 void World::StepProgram(Tank& robot, ProgramRequest& request)
@@ -431,7 +470,7 @@ void World::CopyFrom(const World& other)
     lastRequests = other.lastRequests;
 }
 
-double World::HandleRequest(Tank& robot, const ProgramRequest& request)
+[[gnu::always_inline]] inline double World::Answer(Tank& robot, const ProgramRequest& request)
 {
     // Nearly half of a battle's requests ask for a scanned robot's details:
     // answered before the switch's search through the codes.
@@ -531,6 +570,8 @@ double World::HandleRequest(Tank& robot, const ProgramRequest& request)
     }
     return 0.0;
 }
+
+double World::HandleRequest(Tank& robot, const ProgramRequest& request) { return Answer(robot, request); }
 
 // Request 4: the shell named by the current shell scan entry. The lookup
 // moves the cursor of inFlight onto the shell, which decides where the next

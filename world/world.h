@@ -167,6 +167,17 @@ private:
     // their answer variable holds afterwards (the count, "FOUND"), so that
     // NoteRequest need not look it up again; the others return 0.
     double HandleRequest(Tank& robot, const ProgramRequest& request);
+    // HandleRequest's body, which the program rounds take in line.
+    double Answer(Tank& robot, const ProgramRequest& request);
+    // The places StepProgramRounds keeps runners for, and the most rounds
+    // it steps at once.
+    static constexpr std::size_t kMostRunners = 4;
+    static constexpr int kRoundsAtOnce = 31;
+    // StepProgramRounds for more rounds or a larger roster than it takes at once.
+    [[gnu::noinline]] void StepManyRounds(int rounds);
+    // StepProgramRounds for at most kRoundsAtOnce rounds and at most
+    // kMostRunners robots.
+    void StepRoundStretch(int rounds);
     // A raised request's answer, and its note in the robot's last request.
     void AnswerRequest(Tank& robot, const ProgramRequest& request);
     // AnswerRequest with the request noted.

@@ -141,8 +141,9 @@ std::vector<std::string> Texts(const CursorList<TraceEntry>& list)
 // A whole event's rounds run each program ahead to its next request; the
 // requests must still be answered round by round, in roster order, exactly
 // as single rounds answer them, and the roster's cursor must end where single
-// rounds leave it. A roster of more than a battle's four robots steps by
-// single rounds, with the same result.
+// rounds leave it, whether the answers are noted or not. A roster of more
+// than a battle's four robots steps by single rounds, and a call of more
+// rounds than go at once by stretches of them, with the same result.
 TEST(WorldTest, ProgramRoundsAnswerRequestsInTheOrderOfSingleRounds)
 {
     // Robot n idles `delays[n]` steps between its traces, so the robots raise
@@ -158,49 +159,58 @@ TEST(WorldTest, ProgramRoundsAnswerRequestsInTheOrderOfSingleRounds)
     };
     struct Case {
         const char* name;
-        std::vector<std::int32_t> robots;  // 0: an empty seat
+        std::vector<std::int32_t> robots;  // each its own number; 0: an empty seat
     };
     const Case cases[] = {
         {"four robots, the second seat empty", {1, 0, 3, 4, 5}},
+        {"four robots", {1, 2, 3, 4}},
+        {"two robots", {1, 2}},
+        {"one robot", {1}},
         {"six robots", {1, 2, 3, 4, 5, 6}},
     };
+    // Rounds per call: a battle's event, fewer, and around and past the
+    // stretch of rounds that go at once.
+    const int counts[] = {30, 7, 31, 32, 1, 75, 62, 30};
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        World rounds;
-        World single;
-        for (World* world : {&rounds, &single}) {
-            for (const std::int32_t robot : test.robots) {
-                if (robot == 0)
-                    AddEmptySlot(*world);
-                else
-                    AddProgram(*world, program(robot));
-            }
-        }
-        for (int event = 0; event < 3; ++event) {
-            SCOPED_TRACE(event);
-            const int count = event == 1 ? 7 : 30;
-            rounds.StepProgramRounds(count);
-            test_support::StepPrograms(single, count);
-            EXPECT_EQ(Texts(rounds.messages), Texts(single.messages));
-            ASSERT_NE(rounds.roster.Data(), nullptr);
-            EXPECT_EQ((*rounds.roster.Data())->Number(), (*single.roster.Data())->Number());
-            for (const std::int32_t number : test.robots) {
-                if (number == 0)
-                    continue;
-                SCOPED_TRACE(number);
-                const ControlParts& machine = rounds.FindRobot(number)->Control();
-                const ControlParts& expected = single.FindRobot(number)->Control();
-                EXPECT_EQ(machine.Counter().value, expected.Counter().value);
-                EXPECT_EQ(machine.Accumulator(), expected.Accumulator());
-                EXPECT_EQ(machine.Variable(number), expected.Variable(number));
-                EXPECT_EQ(rounds.LastRequest(number) == nullptr, single.LastRequest(number) == nullptr);
-                if (rounds.LastRequest(number) != nullptr) {
-                    EXPECT_EQ(rounds.LastRequest(number)->code, single.LastRequest(number)->code);
-                    EXPECT_EQ(rounds.LastRequest(number)->line, single.LastRequest(number)->line);
+        for (const bool noted : {true, false}) {
+            SCOPED_TRACE(test.name);
+            SCOPED_TRACE(noted ? "noted" : "not noted");
+            World rounds;
+            World single;
+            for (World* world : {&rounds, &single}) {
+                world->KeepRequestNotes(noted);
+                for (const std::int32_t robot : test.robots) {
+                    if (robot == 0)
+                        AddEmptySlot(*world);
+                    else
+                        AddProgram(*world, program(robot));
                 }
             }
+            for (const int count : counts) {
+                SCOPED_TRACE(count);
+                rounds.StepProgramRounds(count);
+                test_support::StepPrograms(single, count);
+                EXPECT_EQ(Texts(rounds.messages), Texts(single.messages));
+                ASSERT_NE(rounds.roster.Data(), nullptr);
+                EXPECT_EQ((*rounds.roster.Data())->Number(), (*single.roster.Data())->Number());
+                for (const std::int32_t number : test.robots) {
+                    if (number == 0)
+                        continue;
+                    SCOPED_TRACE(number);
+                    const ControlParts& machine = rounds.FindRobot(number)->Control();
+                    const ControlParts& expected = single.FindRobot(number)->Control();
+                    EXPECT_EQ(machine.Counter().value, expected.Counter().value);
+                    EXPECT_EQ(machine.Accumulator(), expected.Accumulator());
+                    EXPECT_EQ(machine.Variable(number), expected.Variable(number));
+                    EXPECT_EQ(rounds.LastRequest(number) == nullptr, single.LastRequest(number) == nullptr);
+                    if (rounds.LastRequest(number) != nullptr) {
+                        EXPECT_EQ(rounds.LastRequest(number)->code, single.LastRequest(number)->code);
+                        EXPECT_EQ(rounds.LastRequest(number)->line, single.LastRequest(number)->line);
+                    }
+                }
+            }
+            EXPECT_GT(Texts(rounds.messages).size(), 20u);
         }
-        EXPECT_GT(Texts(rounds.messages).size(), 20u);
     }
 }
 
