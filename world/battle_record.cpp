@@ -350,21 +350,15 @@ constexpr std::size_t kRobotRoom = 512;
     return PutRobot(at, robot, none);
 }
 
-// Every robot of the roster, by robot number with its kept texts. One call
-// for them all saves the registers a robot's line needs once per line; the
-// number writers' common paths are taken into it (flatten), so that a
-// figure costs no call, and the rare ones stay out of line.
-[[gnu::noinline, gnu::flatten]] char* PutRobots(LineWriter& out, char* at,
-                                                const CursorList<std::unique_ptr<Tank>>& roster,
+// Every robot of the roster, by robot number with its kept texts, into room
+// reserved for kRobotRoom characters a robot. One call for them all saves the
+// registers a robot's line needs once per line; the number writers' common
+// paths are taken into it (flatten), so that a figure costs no call, and the
+// rare ones stay out of line.
+[[gnu::noinline, gnu::flatten]] char* PutRobots(char* at, const CursorList<std::unique_ptr<Tank>>& roster,
                                                 std::array<KeptRobotTexts, 4>& kept)
 {
-    char* end = out.End();
     roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {
-        if (static_cast<std::size_t>(end - at) < kRobotRoom) [[unlikely]] {
-            out.MoveTo(at);
-            at = out.Reserve(kRobotRoom);
-            end = out.End();
-        }
         const auto slot = static_cast<std::uint32_t>(robot->Number()) - 1;
         if (slot < kept.size())
             at = PutRobot(at, *robot, kept[slot]);
@@ -375,8 +369,9 @@ constexpr std::size_t kRobotRoom = 512;
 }
 
 // Five numbers, about 50 characters of keys and room for the kept texts'
-// arrays, besides the id.
+// arrays, besides the id, which is a few digits.
 constexpr std::size_t kShellRoom = 160;
+constexpr std::size_t kShortIdRoom = 16;
 
 // Ids are a few digits: compared in place rather than by a call.
 bool SameId(std::string_view id, const std::array<char, 16>& kept)
@@ -440,18 +435,20 @@ bool SameId(std::string_view id, const std::array<char, 16>& kept)
 }
 
 // Every shell in flight, the first ones with the texts kept by their place;
-// the number writers taken in as for the robots.
+// the number writers taken in as for the robots. The room reserved holds a
+// shell's kShellRoom characters and an id of up to kShortIdRoom each; a
+// longer id makes room for itself and for the shells after it.
 [[gnu::noinline, gnu::flatten]] char* PutShells(LineWriter& out, char* at,
                                                 const CursorList<std::unique_ptr<Shell>>& shells,
                                                 std::span<KeptShellTexts> kept)
 {
-    char* end = out.End();
     std::size_t place = 0;
+    std::size_t after = shells.Size();
     shells.ForEach([&](std::string_view id, const std::unique_ptr<Shell>& shell) {
-        if (static_cast<std::size_t>(end - at) < id.size() + kShellRoom) [[unlikely]] {
+        --after;
+        if (id.size() > kShortIdRoom) [[unlikely]] {
             out.MoveTo(at);
-            at = out.Reserve(id.size() + kShellRoom);
-            end = out.End();
+            at = out.Reserve(id.size() + kShellRoom + after * (kShellRoom + kShortIdRoom));
         }
         if (place < kept.size())
             at = PutShell(at, id, *shell, kept[place++]);
@@ -477,7 +474,8 @@ void WriteRecordLine(LineWriter& out, const EventReport& report, const World& wo
     // The first room is for the whole line but its messages: the event's own
     // fields, the robots, the shells with ids of up to 16 characters (longer
     // ones make room of their own) and the keys of the lists.
-    char* at = out.Reserve(256 + world.roster.Size() * kRobotRoom + world.shells.inFlight.Size() * (kShellRoom + 16));
+    char* at = out.Reserve(256 + world.roster.Size() * kRobotRoom +
+                           world.shells.inFlight.Size() * (kShellRoom + kShortIdRoom));
     char* end = out.End();
     const auto reserve = [&](std::size_t room) {
         if (static_cast<std::size_t>(end - at) < room) [[unlikely]] {
@@ -499,8 +497,7 @@ void WriteRecordLine(LineWriter& out, const EventReport& report, const World& wo
         at = PutInt(at, report.linger);
         at = Put(at, ",\"robots\":[");
     }
-    at = PutRobots(out, at, world.roster, kept.robots);
-    end = out.End();
+    at = PutRobots(at, world.roster, kept.robots);
     reserve(32);
     at = PutAfterList(at, "],\"shells\":[");
     at = PutShells(out, at, world.shells.inFlight, kept.shells);
