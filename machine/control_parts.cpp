@@ -589,33 +589,62 @@ void ControlParts::Decode(std::uint32_t index)
         return first;
     };
     // The straight line is decoded first, so that each of its entries finds
-    // the one after it decoded; a bound keeps one call's work small.
-    constexpr int kLongestLine = 64;
-    std::uint32_t last = index;
+    // the one after it decoded: it ends at the first entry that is not
+    // straight or was decoded before, so every straight entry has the entry
+    // after it decoded, and its stretch, counted from that one's, never
+    // changes again. A line is at most one stretch long: an entry that
+    // would make it longer is left to the checked path.
+    std::uint32_t line[kLongestStretch];
+    int length = 0;
+    const auto nextOf = [&](std::uint32_t at) {
+        return static_cast<std::uint32_t>(decoded_[at].next) / sizeof(Decoded);
+    };
     decoded_[index] = DecodeEntry(static_cast<std::int32_t>(index * 4));
-    for (int length = 1; length < kLongestLine; ++length) {
-        const Decoded& entry = decoded_[last];
-        if (stride(entry.action) == kNoPair)
-            break;
-        const auto next = static_cast<std::uint32_t>(entry.next) / sizeof(Decoded);
+    line[length++] = index;
+    while (IsStraight(decoded_[line[length - 1]].action)) {
+        const std::uint32_t next = nextOf(line[length - 1]);
         if (decoded_[next].action != Action::Undecoded)
             break;
+        if (length == kLongestStretch - 1) {
+            decoded_[line[length - 1]] = Decoded{};
+            decoded_[line[length - 1]].action = Action::Checked;
+            break;
+        }
         decoded_[next] = DecodeEntry(static_cast<std::int32_t>(next * 4));
-        last = next;
+        line[length++] = next;
     }
-    for (std::uint32_t at = index;;) {
-        Decoded& entry = decoded_[at];
+    // The stretch of each entry from the last on, with `stretch` the one of
+    // the entry after it; false where it would not fit.
+    const auto countStretches = [&] {
+        for (int at = length - 1; at >= 0; --at) {
+            Decoded& entry = decoded_[line[at]];
+            if (!IsStraight(entry.action)) {
+                entry.stretch = 1;
+                continue;
+            }
+            const int stretch = decoded_[nextOf(line[at])].stretch + 1;
+            if (stretch > kLongestStretch) {
+                entry = Decoded{};
+                entry.action = Action::Checked;
+                continue;
+            }
+            entry.stretch = static_cast<std::uint8_t>(stretch);
+        }
+    };
+    // Pairing only makes entries shorter or ends a stretch (a pop and its
+    // jump), so stretches that fit before it fit after it.
+    countStretches();
+    for (int at = 0; at < length; ++at) {
+        Decoded& entry = decoded_[line[at]];
         const std::int32_t words = stride(entry.action);
         if (words == kNoPair)
-            return;
-        const auto next = static_cast<std::uint32_t>(entry.next) / sizeof(Decoded);
+            continue;
+        const std::uint32_t next = nextOf(line[at]);
         // The pair's code reaches the second entry by the first one's size.
-        if (next == at + static_cast<std::uint32_t>(words))
+        if (next == line[at] + static_cast<std::uint32_t>(words))
             entry.action = pair(entry.action, single(decoded_[next].action));
-        if (at == last)
-            return;
-        at = next;
     }
+    countStretches();
 }
 
 // Runs until a request is raised or the budget is spent. Most steps are
@@ -649,7 +678,13 @@ int ControlParts::Run(int budget, ProgramRequest& request)
 template <bool kNested>
 int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
 {
+    // The code of each action twice: as a counted step, which tests the
+    // budget after it, and as a step of a stretch that the budget covers
+    // whole, which does not. An action that is not straight has only the
+    // counted code; it enters the stretch of the entry it goes on to.
+    constexpr std::size_t kActions = static_cast<std::size_t>(Action::JumpIfZeroLoadVariable) + 1;
     static const void* const kActionCode[] = {
+        // Counted.
         &&undecoded,
         &&checked,
         &&gotoNext,
@@ -685,18 +720,81 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
         &&storeLoadVariable,
         &&popJumpIfZero,
         &&jumpIfZeroLoadVariable,
+        // Inside a stretch (IsStraight says which actions have code of their own here).
+        &&undecoded,
+        &&checked,
+        &&gotoNext,
+        &&jumpIfZero,
+        &&shellScanFirstInside,
+        &&robotScanFirstInside,
+        &&shellScanItem,
+        &&shellScanNext,
+        &&robotScanItem,
+        &&robotScanNext,
+        &&storeInside,
+        &&loadConstantInside,
+        &&loadVariableInside,
+        &&addConstantInside,
+        &&subtractConstantInside,
+        &&multiplyConstantInside,
+        &&applyConstantInside,
+        &&addVariableInside,
+        &&subtractVariableInside,
+        &&multiplyVariableInside,
+        &&applyVariableInside,
+        &&pushInside,
+        &&popInside,
+        &&trace,
+        &&requestWithArgument,
+        &&requestWithoutArgument,
+        &&loadVariableApplyConstantInside,
+        &&loadVariableApplyVariableInside,
+        &&loadVariableAddConstantInside,
+        &&loadVariableStoreInside,
+        &&pushLoadVariableInside,
+        &&pushLoadConstantInside,
+        &&storeLoadVariableInside,
+        &&popJumpIfZero,
+        &&jumpIfZeroLoadVariable,
     };
-    static_assert(std::size(kActionCode) == static_cast<std::size_t>(Action::JumpIfZeroLoadVariable) + 1);
-    // The code of each Apply operator, by its code less Add's. Decode hands
-    // ApplyConstant and ApplyVariable only operators with an operation; the
-    // two group operators, which have none, go on as ApplyOperation leaves them.
+    static_assert(std::size(kActionCode) == 2 * kActions);
+    // The code of each Apply operator, by its code less Add's, counted and
+    // inside a stretch. Decode hands ApplyConstant and ApplyVariable only
+    // operators with an operation; the two group operators, which have
+    // none, go on as ApplyOperation leaves them.
+    constexpr std::size_t kOperators =
+        static_cast<std::size_t>(Operator::Or) - static_cast<std::size_t>(Operator::Add) + 1;
     static const void* const kOperatorCode[] = {
-        &&applyAdd,          &&applySubtract,  &&applyMultiply, &&applyDivide,  &&gotoNext,
-        &&gotoNext,          &&applyEqual,     &&applyNotEqual, &&applyGreater, &&applyLess,
-        &&applyGreaterEqual, &&applyLessEqual, &&applyAnd,      &&applyOr,
+        &&applyAdd,
+        &&applySubtract,
+        &&applyMultiply,
+        &&applyDivide,
+        &&applyNone,
+        &&applyNone,
+        &&applyEqual,
+        &&applyNotEqual,
+        &&applyGreater,
+        &&applyLess,
+        &&applyGreaterEqual,
+        &&applyLessEqual,
+        &&applyAnd,
+        &&applyOr,
+        &&applyAddInside,
+        &&applySubtractInside,
+        &&applyMultiplyInside,
+        &&applyDivideInside,
+        &&applyNoneInside,
+        &&applyNoneInside,
+        &&applyEqualInside,
+        &&applyNotEqualInside,
+        &&applyGreaterInside,
+        &&applyLessInside,
+        &&applyGreaterEqualInside,
+        &&applyLessEqualInside,
+        &&applyAndInside,
+        &&applyOrInside,
     };
-    static_assert(std::size(kOperatorCode) ==
-                  static_cast<std::size_t>(Operator::Or) - static_cast<std::size_t>(Operator::Add) + 1);
+    static_assert(std::size(kOperatorCode) == 2 * kOperators);
     Decoded* const table = decoded_.data();
     // An entry by its position, the byte offset that Decode gave: one load
     // and an add take a step to the entry after it.
@@ -718,26 +816,52 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
     };
     const std::uint32_t index = std::rotr(static_cast<std::uint32_t>(counter_.value), 2);
     Decoded* decoded = nullptr;
+    // The counter's last item size for a run that ends on the entry it went on to.
+    std::uint8_t lastStep = 4;
     if (index >= decodedEntries_)
         goto slowly;
     accumulator = accumulator_;
     decoded = table + index;
-// The entry's action, then (as the step's last words) on to the entry next
-// or, for a jump taken, to the entry word[0].
-#define WYRMELD_DISPATCH() goto* kActionCode[static_cast<std::uint8_t>(decoded->action)]
-#define WYRMELD_NEXT()                                                                                                 \
+// Inside a stretch the budget is counted ahead: remaining holds the steps
+// left after the stretch, so before an entry of it the steps left are
+// remaining + stretch - 1. A step that leaves the stretch early (a store
+// that creates its variable, a pop that raises a call's request) adds the
+// difference back.
+#define WYRMELD_REAL_REMAINING() (remaining += decoded->stretch - 1)
+    // The first entry's action: the whole stretch from it on when the
+    // budget covers it and a step beyond, counted steps otherwise.
+    remaining -= decoded->stretch - 1;
+    if (remaining > 0) [[likely]]
+        goto* kActionCode[kActions + static_cast<std::uint8_t>(decoded->action)];
+    remaining += decoded->stretch - 1;
+    goto* kActionCode[static_cast<std::uint8_t>(decoded->action)];
+// After a counted step whose last item size is step: the run ends with
+// the budget, or goes on to the entry at position (the entry next, or for
+// a jump taken the entry word[0]) and enters its stretch. One subtraction
+// tests both: the step taken and the stretch ahead.
+#define WYRMELD_STEP_TO(position, step)                                                                                \
+    do {                                                                                                               \
+        decoded = at(position);                                                                                        \
+        if ((remaining -= decoded->stretch) > 0) [[likely]]                                                            \
+            goto* kActionCode[kActions + static_cast<std::uint8_t>(decoded->action)];                                  \
+        remaining += decoded->stretch - 1;                                                                             \
+        if (remaining == 0) {                                                                                          \
+            lastStep = (step);                                                                                         \
+            goto lastOn;                                                                                               \
+        }                                                                                                              \
+        goto* kActionCode[static_cast<std::uint8_t>(decoded->action)];                                                 \
+    } while (false)
+// The actions that are not straight other than Goto end with the counter's
+// last item size 4.
+#define WYRMELD_NEXT() WYRMELD_STEP_TO(decoded->next, 4)
+#define WYRMELD_TAKEN() WYRMELD_STEP_TO(decoded->word[0], 4)
+// Counted steps of a stretch the budget ends in.
+#define WYRMELD_COUNTED_NEXT()                                                                                         \
     do {                                                                                                               \
         if (--remaining == 0)                                                                                          \
             goto last;                                                                                                 \
         decoded = at(decoded->next);                                                                                   \
-        WYRMELD_DISPATCH();                                                                                            \
-    } while (false)
-#define WYRMELD_TAKEN()                                                                                                \
-    do {                                                                                                               \
-        if (--remaining == 0)                                                                                          \
-            goto lastTaken;                                                                                            \
-        decoded = at(decoded->word[0]);                                                                                \
-        WYRMELD_DISPATCH();                                                                                            \
+        goto* kActionCode[static_cast<std::uint8_t>(decoded->action)];                                                 \
     } while (false)
 // The first step of a pair: the run ends after it when the budget does,
 // and otherwise goes on to the second entry, the given number of entries on.
@@ -747,7 +871,32 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
             goto last;                                                                                                 \
         decoded += (entries);                                                                                          \
     } while (false)
-    WYRMELD_DISPATCH();
+// A step inside a stretch: on to the entry next, which is inside it too or
+// ends it, without a test.
+#define WYRMELD_INSIDE_NEXT()                                                                                          \
+    do {                                                                                                               \
+        decoded = at(decoded->next);                                                                                   \
+        goto* kActionCode[kActions + static_cast<std::uint8_t>(decoded->action)];                                      \
+    } while (false)
+// The bodies the two codes of an action share.
+#define WYRMELD_PUSH()                                                                                                 \
+    do {                                                                                                               \
+        /* A push onto a full stack is ignored once its operands are read. */                                          \
+        if (depth_ < kMaxDepth) {                                                                                      \
+            stack_[depth_++] = {accumulator, decoded->word[0], decoded->word[1]};                                      \
+            accumulator = 0.0;                                                                                         \
+        }                                                                                                              \
+    } while (false)
+#define WYRMELD_STORE_OR(create)                                                                                       \
+    do {                                                                                                               \
+        if (!variables_.WrittenAtOffset(static_cast<std::uint32_t>(decoded->word[0]))) [[unlikely]] {                  \
+            create;                                                                                                    \
+            goto checked;                                                                                              \
+        }                                                                                                              \
+        variables_.SetWrittenAtOffset(static_cast<std::uint32_t>(decoded->word[0]), accumulator);                      \
+    } while (false)
+#define WYRMELD_APPLY_CODE(inside)                                                                                     \
+    goto* kOperatorCode[(inside) + decoded->op - static_cast<std::int32_t>(Operator::Add)]
 // The other paths take this step, from the machine's own fields.
 undecoded:
 checked:
@@ -755,7 +904,9 @@ checked:
     counter_.value = static_cast<std::int32_t>(decoded - table) * 4;
     goto slowly;
 gotoNext:
-    WYRMELD_NEXT();
+    // The only action that is not straight whose last item may be a constant.
+    lastStep = decoded->step;
+    WYRMELD_STEP_TO(decoded->next, lastStep);
 jumpIfZero:
     if (ToInt32(accumulator) == 0)
         WYRMELD_TAKEN();
@@ -785,97 +936,119 @@ robotScanNext:
     WYRMELD_NEXT();
 shellScanFirst:
     shellEntries_.First();
-    WYRMELD_NEXT();
+    WYRMELD_COUNTED_NEXT();
+shellScanFirstInside:
+    shellEntries_.First();
+    WYRMELD_INSIDE_NEXT();
 robotScanFirst:
     robotEntries_.First();
-    WYRMELD_NEXT();
+    WYRMELD_COUNTED_NEXT();
+robotScanFirstInside:
+    robotEntries_.First();
+    WYRMELD_INSIDE_NEXT();
 store:
-    if (!variables_.WrittenAtOffset(static_cast<std::uint32_t>(decoded->word[0]))) [[unlikely]]
-        goto checked;
-    variables_.SetWrittenAtOffset(static_cast<std::uint32_t>(decoded->word[0]), accumulator);
-    WYRMELD_NEXT();
+    WYRMELD_STORE_OR((void)0);
+    WYRMELD_COUNTED_NEXT();
+storeInside:
+    WYRMELD_STORE_OR(WYRMELD_REAL_REMAINING());
+    WYRMELD_INSIDE_NEXT();
 loadConstant:
     accumulator = decoded->constant;
-    WYRMELD_NEXT();
+    WYRMELD_COUNTED_NEXT();
+loadConstantInside:
+    accumulator = decoded->constant;
+    WYRMELD_INSIDE_NEXT();
 loadVariable:
     accumulator = variable(decoded->word[0]);
-    WYRMELD_NEXT();
+    WYRMELD_COUNTED_NEXT();
+loadVariableInside:
+    accumulator = variable(decoded->word[0]);
+    WYRMELD_INSIDE_NEXT();
 // The same operations as ApplyOperation's cases of these operators.
 addConstant:
     accumulator = accumulator + decoded->constant;
-    WYRMELD_NEXT();
+    WYRMELD_COUNTED_NEXT();
+addConstantInside:
+    accumulator = accumulator + decoded->constant;
+    WYRMELD_INSIDE_NEXT();
 subtractConstant:
     accumulator = accumulator - decoded->constant;
-    WYRMELD_NEXT();
+    WYRMELD_COUNTED_NEXT();
+subtractConstantInside:
+    accumulator = accumulator - decoded->constant;
+    WYRMELD_INSIDE_NEXT();
 multiplyConstant:
     accumulator = accumulator * decoded->constant;
-    WYRMELD_NEXT();
+    WYRMELD_COUNTED_NEXT();
+multiplyConstantInside:
+    accumulator = accumulator * decoded->constant;
+    WYRMELD_INSIDE_NEXT();
 applyConstant:
     right = decoded->constant;
-    goto* kOperatorCode[decoded->op - static_cast<std::int32_t>(Operator::Add)];
+    WYRMELD_APPLY_CODE(0);
+applyConstantInside:
+    right = decoded->constant;
+    WYRMELD_APPLY_CODE(kOperators);
 addVariable:
     accumulator = accumulator + variable(decoded->word[0]);
-    WYRMELD_NEXT();
+    WYRMELD_COUNTED_NEXT();
+addVariableInside:
+    accumulator = accumulator + variable(decoded->word[0]);
+    WYRMELD_INSIDE_NEXT();
 subtractVariable:
     accumulator = accumulator - variable(decoded->word[0]);
-    WYRMELD_NEXT();
+    WYRMELD_COUNTED_NEXT();
+subtractVariableInside:
+    accumulator = accumulator - variable(decoded->word[0]);
+    WYRMELD_INSIDE_NEXT();
 multiplyVariable:
     accumulator = accumulator * variable(decoded->word[0]);
-    WYRMELD_NEXT();
+    WYRMELD_COUNTED_NEXT();
+multiplyVariableInside:
+    accumulator = accumulator * variable(decoded->word[0]);
+    WYRMELD_INSIDE_NEXT();
 applyVariable:
     right = variable(decoded->word[0]);
-    goto* kOperatorCode[decoded->op - static_cast<std::int32_t>(Operator::Add)];
-applyAdd:
-    apply(Operator::Add);
-    WYRMELD_NEXT();
-applySubtract:
-    apply(Operator::Subtract);
-    WYRMELD_NEXT();
-applyMultiply:
-    apply(Operator::Multiply);
-    WYRMELD_NEXT();
-applyDivide:
-    apply(Operator::Divide);
-    WYRMELD_NEXT();
-applyEqual:
-    apply(Operator::Equal);
-    WYRMELD_NEXT();
-applyNotEqual:
-    apply(Operator::NotEqual);
-    WYRMELD_NEXT();
-applyGreater:
-    apply(Operator::Greater);
-    WYRMELD_NEXT();
-applyLess:
-    apply(Operator::Less);
-    WYRMELD_NEXT();
-applyGreaterEqual:
-    apply(Operator::GreaterEqual);
-    WYRMELD_NEXT();
-applyLessEqual:
-    apply(Operator::LessEqual);
-    WYRMELD_NEXT();
-applyAnd:
-    apply(Operator::And);
-    WYRMELD_NEXT();
-applyOr:
-    apply(Operator::Or);
-    WYRMELD_NEXT();
+    WYRMELD_APPLY_CODE(0);
+applyVariableInside:
+    right = variable(decoded->word[0]);
+    WYRMELD_APPLY_CODE(kOperators);
+#define WYRMELD_OPERATOR(name, op)                                                                                     \
+    apply##name : apply(Operator::op);                                                                                 \
+    WYRMELD_COUNTED_NEXT();                                                                                            \
+    apply##name##Inside : apply(Operator::op);                                                                         \
+    WYRMELD_INSIDE_NEXT();
+    WYRMELD_OPERATOR(Add, Add)
+    WYRMELD_OPERATOR(Subtract, Subtract)
+    WYRMELD_OPERATOR(Multiply, Multiply)
+    WYRMELD_OPERATOR(Divide, Divide)
+    WYRMELD_OPERATOR(Equal, Equal)
+    WYRMELD_OPERATOR(NotEqual, NotEqual)
+    WYRMELD_OPERATOR(Greater, Greater)
+    WYRMELD_OPERATOR(Less, Less)
+    WYRMELD_OPERATOR(GreaterEqual, GreaterEqual)
+    WYRMELD_OPERATOR(LessEqual, LessEqual)
+    WYRMELD_OPERATOR(And, And)
+    WYRMELD_OPERATOR(Or, Or)
+#undef WYRMELD_OPERATOR
+applyNone:
+    WYRMELD_COUNTED_NEXT();
+applyNoneInside:
+    WYRMELD_INSIDE_NEXT();
 push:
-    // A push onto a full stack is ignored once its operands are read.
-    if (depth_ < kMaxDepth) {
-        stack_[depth_++] = {accumulator, decoded->word[0], decoded->word[1]};
-        accumulator = 0.0;
-    }
-    WYRMELD_NEXT();
+    WYRMELD_PUSH();
+    WYRMELD_COUNTED_NEXT();
+pushInside:
+    WYRMELD_PUSH();
+    WYRMELD_INSIDE_NEXT();
 pop : {
     // A pop on an empty stack does nothing.
     if (depth_ == 0)
-        WYRMELD_NEXT();
+        WYRMELD_COUNTED_NEXT();
     const Frame frame = stack_[--depth_];
     if (frame.kind != kCallFrame) {
         accumulator = PopOperation(frame.op, frame.value, accumulator);
-        WYRMELD_NEXT();
+        WYRMELD_COUNTED_NEXT();
     }
     // A call carries only its argument, whatever its request code.
     // Code 0 raises nothing: its argument stays in the request only
@@ -883,10 +1056,27 @@ pop : {
     if (frame.op == 0) {
         if (remaining == 1)
             request.argument = accumulator;
-        WYRMELD_NEXT();
+        WYRMELD_COUNTED_NEXT();
     }
     request.code = frame.op;
     request.argument = accumulator;
+    goto raised;
+}
+popInside : {
+    if (depth_ == 0)
+        WYRMELD_INSIDE_NEXT();
+    const Frame frame = stack_[--depth_];
+    if (frame.kind != kCallFrame) {
+        accumulator = PopOperation(frame.op, frame.value, accumulator);
+        WYRMELD_INSIDE_NEXT();
+    }
+    // Inside a stretch a step is never the run's last, so a call of code 0
+    // leaves nothing in the request.
+    if (frame.op == 0)
+        WYRMELD_INSIDE_NEXT();
+    request.code = frame.op;
+    request.argument = accumulator;
+    WYRMELD_REAL_REMAINING();
     goto raised;
 }
 trace:
@@ -906,44 +1096,70 @@ loadVariableApplyConstant:
     accumulator = variable(decoded->word[0]);
     WYRMELD_ON(3);
     right = decoded->constant;
-    goto* kOperatorCode[decoded->op - static_cast<std::int32_t>(Operator::Add)];
+    WYRMELD_APPLY_CODE(0);
+loadVariableApplyConstantInside:
+    accumulator = variable(decoded->word[0]);
+    decoded += 3;
+    right = decoded->constant;
+    WYRMELD_APPLY_CODE(kOperators);
 loadVariableApplyVariable:
     accumulator = variable(decoded->word[0]);
     WYRMELD_ON(3);
     right = variable(decoded->word[0]);
-    goto* kOperatorCode[decoded->op - static_cast<std::int32_t>(Operator::Add)];
+    WYRMELD_APPLY_CODE(0);
+loadVariableApplyVariableInside:
+    accumulator = variable(decoded->word[0]);
+    decoded += 3;
+    right = variable(decoded->word[0]);
+    WYRMELD_APPLY_CODE(kOperators);
 loadVariableAddConstant:
     accumulator = variable(decoded->word[0]);
     WYRMELD_ON(3);
     accumulator = accumulator + decoded->constant;
-    WYRMELD_NEXT();
+    WYRMELD_COUNTED_NEXT();
+loadVariableAddConstantInside:
+    accumulator = variable(decoded->word[0]);
+    decoded += 3;
+    accumulator = accumulator + decoded->constant;
+    WYRMELD_INSIDE_NEXT();
 loadVariableStore:
     accumulator = variable(decoded->word[0]);
     WYRMELD_ON(3);
     goto store;
+loadVariableStoreInside:
+    accumulator = variable(decoded->word[0]);
+    decoded += 3;
+    goto storeInside;
 pushLoadVariable:
-    if (depth_ < kMaxDepth) {
-        stack_[depth_++] = {accumulator, decoded->word[0], decoded->word[1]};
-        accumulator = 0.0;
-    }
+    WYRMELD_PUSH();
     WYRMELD_ON(3);
     accumulator = variable(decoded->word[0]);
-    WYRMELD_NEXT();
+    WYRMELD_COUNTED_NEXT();
+pushLoadVariableInside:
+    WYRMELD_PUSH();
+    decoded += 3;
+    accumulator = variable(decoded->word[0]);
+    WYRMELD_INSIDE_NEXT();
 pushLoadConstant:
-    if (depth_ < kMaxDepth) {
-        stack_[depth_++] = {accumulator, decoded->word[0], decoded->word[1]};
-        accumulator = 0.0;
-    }
+    WYRMELD_PUSH();
     WYRMELD_ON(3);
     accumulator = decoded->constant;
-    WYRMELD_NEXT();
+    WYRMELD_COUNTED_NEXT();
+pushLoadConstantInside:
+    WYRMELD_PUSH();
+    decoded += 3;
+    accumulator = decoded->constant;
+    WYRMELD_INSIDE_NEXT();
 storeLoadVariable:
-    if (!variables_.WrittenAtOffset(static_cast<std::uint32_t>(decoded->word[0]))) [[unlikely]]
-        goto checked;
-    variables_.SetWrittenAtOffset(static_cast<std::uint32_t>(decoded->word[0]), accumulator);
+    WYRMELD_STORE_OR((void)0);
     WYRMELD_ON(2);
     accumulator = variable(decoded->word[0]);
-    WYRMELD_NEXT();
+    WYRMELD_COUNTED_NEXT();
+storeLoadVariableInside:
+    WYRMELD_STORE_OR(WYRMELD_REAL_REMAINING());
+    decoded += 2;
+    accumulator = variable(decoded->word[0]);
+    WYRMELD_INSIDE_NEXT();
 popJumpIfZero:
     // An empty stack and a call frame take the single Pop's way.
     if (depth_ == 0 || stack_[depth_ - 1].kind == kCallFrame)
@@ -960,10 +1176,16 @@ jumpIfZeroLoadVariable:
     WYRMELD_ON(2);
     accumulator = variable(decoded->word[0]);
     WYRMELD_NEXT();
+#undef WYRMELD_APPLY_CODE
+#undef WYRMELD_STORE_OR
+#undef WYRMELD_PUSH
+#undef WYRMELD_INSIDE_NEXT
 #undef WYRMELD_ON
+#undef WYRMELD_COUNTED_NEXT
 #undef WYRMELD_TAKEN
 #undef WYRMELD_NEXT
-#undef WYRMELD_DISPATCH
+#undef WYRMELD_STEP_TO
+#undef WYRMELD_REAL_REMAINING
 raised:
     --remaining;
 last:
@@ -971,12 +1193,12 @@ last:
     counter_.value = offsetAt(decoded->next);
     accumulator_ = accumulator;
     return budget - remaining;
-lastTaken:
-    // A jump taken as the run's last step: on to the entry word[0].
-    counter_.step = decoded->step;
-    counter_.value = offsetAt(decoded->word[0]);
+lastOn:
+    // The run's last step went on to this entry.
+    counter_.step = lastStep;
+    counter_.value = offsetAt(static_cast<std::int32_t>(reinterpret_cast<std::byte*>(decoded) - bytes));
     accumulator_ = accumulator;
-    return budget - remaining;
+    return budget;
 slowly:
     if constexpr (kNested)
         return ~remaining;

@@ -197,11 +197,22 @@ private:
     // on the entry word[0]), with step as its last item size. Both name an
     // entry by its position, its byte offset in the table. A variable entry
     // word[0] is named the same way, by its VariableTable::OffsetOf.
+    //
+    // A straight action always goes on to its entry next and can raise
+    // nothing but a call frame's request, and fault only where a store
+    // would create its variable. The entries of a straight line are
+    // decoded together, up to the first one that is not straight, and each
+    // knows how many steps are left to that one: a run with more steps of
+    // budget than that takes them all without testing the budget.
     struct Decoded {
         std::int32_t next = 0;  // the position of the entry after the step (a jump: not taken)
         Action action = Action::Undecoded;
         std::uint8_t step = 4;  // the counter's last item size after the step
         std::uint8_t op = 0;    // ApplyConstant's and ApplyVariable's operator
+        // One more than the steps of straight actions from this entry on
+        // (the entry's own included), up to the first entry that is not
+        // straight: 1 for an entry that is not straight itself.
+        std::uint8_t stretch = 1;
         union {
             double constant;
             std::int32_t word[2];
@@ -209,6 +220,39 @@ private:
         Decoded() : word{0, 0} {}
     };
     static_assert(sizeof(Decoded) == 16);
+    // The longest stretch an entry can hold; a straight line longer than
+    // that leaves an entry to the checked path, which ends the line there.
+    static constexpr int kLongestStretch = 255;
+    static constexpr bool IsStraight(Action action)
+    {
+        switch (action) {
+        case Action::ShellScanFirst:
+        case Action::RobotScanFirst:
+        case Action::Store:
+        case Action::LoadConstant:
+        case Action::LoadVariable:
+        case Action::AddConstant:
+        case Action::SubtractConstant:
+        case Action::MultiplyConstant:
+        case Action::ApplyConstant:
+        case Action::AddVariable:
+        case Action::SubtractVariable:
+        case Action::MultiplyVariable:
+        case Action::ApplyVariable:
+        case Action::Push:
+        case Action::Pop:
+        case Action::LoadVariableApplyConstant:
+        case Action::LoadVariableApplyVariable:
+        case Action::LoadVariableAddConstant:
+        case Action::LoadVariableStore:
+        case Action::PushLoadVariable:
+        case Action::PushLoadConstant:
+        case Action::StoreLoadVariable:
+            return true;
+        default:
+            return false;
+        }
+    }
 
     Decoded DecodeOffsets(std::int32_t offset);
     Decoded DecodeEntry(std::int32_t offset);

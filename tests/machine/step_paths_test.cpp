@@ -259,7 +259,7 @@ std::vector<std::uint8_t> StatementProgram(std::mt19937& random)
             program.LoadVariable(variable());
         else
             program.Load(constant());
-        switch (pick(9)) {
+        switch (pick(10)) {
         case 0:
             program.Store(variable());
             break;
@@ -303,6 +303,35 @@ std::vector<std::uint8_t> StatementProgram(std::mt19937& random)
             break;
         case 7:
             program.Request(pick(2) == 0 ? 50 : 132);
+            break;
+        case 8:
+            // A long straight line, now and then longer than a run may take
+            // without testing its budget: loads, operations, stores that
+            // create their variable, and frames whose pop raises a request
+            // or, for a call of code 0, raises none.
+            for (std::uint32_t length = pick(4) == 0 ? 200 + pick(400) : pick(30); length > 0; --length) {
+                switch (pick(6)) {
+                case 0:
+                    program.LoadVariable(variable());
+                    break;
+                case 1:
+                    operand();
+                    break;
+                case 2:
+                    program.Store(pick(4) == 0 ? 1000 + static_cast<std::int32_t>(pick(400)) : variable());
+                    break;
+                case 3:
+                    program.Push(pick(8) == 0 ? kCallFrame : kOperatorFrame,
+                                 pick(8) == 0 ? (pick(2) == 0 ? 0 : 53) : op());
+                    break;
+                case 4:
+                    program.Pop();
+                    break;
+                default:
+                    program.Load(constant());
+                    break;
+                }
+            }
             break;
         default:
             program.Jump(label());
@@ -384,17 +413,17 @@ void ExpectSameSteps(const std::vector<std::uint8_t>& image, std::mt19937& rando
     }
 }
 
-// Runs machine by Run with random budgets, and the reference by as many
-// single steps as Run reports: the steps before the last raise nothing, and
-// the last leaves the same machine and request.
-void ExpectSameRuns(const std::vector<std::uint8_t>& image, std::mt19937& random, int runs)
+// Runs machine by Run with random budgets below budgets, and the reference
+// by as many single steps as Run reports: the steps before the last raise
+// nothing, and the last leaves the same machine and request.
+void ExpectSameRuns(const std::vector<std::uint8_t>& image, std::mt19937& random, int runs, std::uint32_t budgets = 40)
 {
     ControlParts machine;
     ControlParts reference;
     Prepare(machine, image);
     Prepare(reference, image);
     for (int run = 0; run < runs; ++run) {
-        const int budget = static_cast<int>(random() % 40);
+        const int budget = static_cast<int>(random() % budgets);
         ProgramRequest fast;
         const int taken = machine.Run(budget, fast);
         ASSERT_GE(taken, 0);
@@ -490,6 +519,8 @@ TEST(StepPaths, StatementShapedImagesMatchTheReference)
         ExpectSameSteps(image, random, 300);
         ExpectSameRuns(image, random, 60);
         ExpectSameMixedSteps(image, random, 60);
+        // Budgets that cover whole straight lines and more, ending anywhere.
+        ExpectSameRuns(image, random, 40, 1000);
         if (HasFatalFailure())
             return;
     }
