@@ -442,28 +442,20 @@ ControlParts::Decoded ControlParts::DecodeOffsets(std::int32_t offset)
             op == static_cast<std::int32_t>(Operator::OpenGroup) ||
             op == static_cast<std::int32_t>(Operator::CloseGroup))
             return decoded;
-        decoded.op = static_cast<std::uint8_t>(op);
-        // The three commonest operators get actions of their own.
-        const auto pick = [&](Action add, Action subtract, Action multiply, Action other) {
-            switch (static_cast<Operator>(op)) {
-            case Operator::Add:
-                return add;
-            case Operator::Subtract:
-                return subtract;
-            case Operator::Multiply:
-                return multiply;
-            default:
-                return other;
-            }
-        };
+        // Each operator has an action of its own, in the order of the
+        // codes without the two group operators.
+        static_assert(static_cast<int>(Action::OrConstant) - static_cast<int>(Action::AddConstant) ==
+                      static_cast<int>(Operator::Or) - static_cast<int>(Operator::Add) - 2);
+        static_assert(static_cast<int>(Action::OrVariable) - static_cast<int>(Action::AddVariable) ==
+                      static_cast<int>(Operator::Or) - static_cast<int>(Operator::Add) - 2);
+        const std::int32_t order = op - static_cast<std::int32_t>(Operator::Add) -
+                                   (op > static_cast<std::int32_t>(Operator::CloseGroup) ? 2 : 0);
+        const auto first = static_cast<std::int32_t>(variable ? Action::AddVariable : Action::AddConstant);
+        decoded.action = static_cast<Action>(first + order);
         if (variable) {
-            decoded.action =
-                pick(Action::AddVariable, Action::SubtractVariable, Action::MultiplyVariable, Action::ApplyVariable);
             decoded.word[0] = variableAt(word(at + 8));
             return decoded;
         }
-        decoded.action =
-            pick(Action::AddConstant, Action::SubtractConstant, Action::MultiplyConstant, Action::ApplyConstant);
         std::memcpy(&decoded.constant, code + at + 8, sizeof decoded.constant);
         return decoded;
     }
@@ -568,12 +560,13 @@ void ControlParts::Decode(std::uint32_t index)
     };
     const auto pair = [](Action first, Action second) {
         const auto is = [&](Action a, Action b) { return first == a && second == b; };
-        if (is(Action::LoadVariable, Action::ApplyConstant))
-            return Action::LoadVariableApplyConstant;
-        if (is(Action::LoadVariable, Action::ApplyVariable))
-            return Action::LoadVariableApplyVariable;
+        const auto between = [](Action action, Action low, Action high) { return action >= low && action <= high; };
         if (is(Action::LoadVariable, Action::AddConstant))
             return Action::LoadVariableAddConstant;
+        if (first == Action::LoadVariable && between(second, Action::AddConstant, Action::OrConstant))
+            return Action::LoadVariableApplyConstant;
+        if (first == Action::LoadVariable && between(second, Action::AddVariable, Action::OrVariable))
+            return Action::LoadVariableApplyVariable;
         if (is(Action::LoadVariable, Action::Store))
             return Action::LoadVariableStore;
         if (is(Action::Push, Action::LoadVariable))
@@ -701,11 +694,27 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
         &&addConstant,
         &&subtractConstant,
         &&multiplyConstant,
-        &&applyConstant,
+        &&divideConstant,
+        &&equalConstant,
+        &&notEqualConstant,
+        &&greaterConstant,
+        &&lessConstant,
+        &&greaterEqualConstant,
+        &&lessEqualConstant,
+        &&andConstant,
+        &&orConstant,
         &&addVariable,
         &&subtractVariable,
         &&multiplyVariable,
-        &&applyVariable,
+        &&divideVariable,
+        &&equalVariable,
+        &&notEqualVariable,
+        &&greaterVariable,
+        &&lessVariable,
+        &&greaterEqualVariable,
+        &&lessEqualVariable,
+        &&andVariable,
+        &&orVariable,
         &&push,
         &&pop,
         &&trace,
@@ -737,11 +746,27 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
         &&addConstantInside,
         &&subtractConstantInside,
         &&multiplyConstantInside,
-        &&applyConstantInside,
+        &&divideConstantInside,
+        &&equalConstantInside,
+        &&notEqualConstantInside,
+        &&greaterConstantInside,
+        &&lessConstantInside,
+        &&greaterEqualConstantInside,
+        &&lessEqualConstantInside,
+        &&andConstantInside,
+        &&orConstantInside,
         &&addVariableInside,
         &&subtractVariableInside,
         &&multiplyVariableInside,
-        &&applyVariableInside,
+        &&divideVariableInside,
+        &&equalVariableInside,
+        &&notEqualVariableInside,
+        &&greaterVariableInside,
+        &&lessVariableInside,
+        &&greaterEqualVariableInside,
+        &&lessEqualVariableInside,
+        &&andVariableInside,
+        &&orVariableInside,
         &&pushInside,
         &&popInside,
         &&trace,
@@ -758,43 +783,6 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
         &&jumpIfZeroLoadVariable,
     };
     static_assert(std::size(kActionCode) == 2 * kActions);
-    // The code of each Apply operator, by its code less Add's, counted and
-    // inside a stretch. Decode hands ApplyConstant and ApplyVariable only
-    // operators with an operation; the two group operators, which have
-    // none, go on as ApplyOperation leaves them.
-    constexpr std::size_t kOperators =
-        static_cast<std::size_t>(Operator::Or) - static_cast<std::size_t>(Operator::Add) + 1;
-    static const void* const kOperatorCode[] = {
-        &&applyAdd,
-        &&applySubtract,
-        &&applyMultiply,
-        &&applyDivide,
-        &&applyNone,
-        &&applyNone,
-        &&applyEqual,
-        &&applyNotEqual,
-        &&applyGreater,
-        &&applyLess,
-        &&applyGreaterEqual,
-        &&applyLessEqual,
-        &&applyAnd,
-        &&applyOr,
-        &&applyAddInside,
-        &&applySubtractInside,
-        &&applyMultiplyInside,
-        &&applyDivideInside,
-        &&applyNoneInside,
-        &&applyNoneInside,
-        &&applyEqualInside,
-        &&applyNotEqualInside,
-        &&applyGreaterInside,
-        &&applyLessInside,
-        &&applyGreaterEqualInside,
-        &&applyLessEqualInside,
-        &&applyAndInside,
-        &&applyOrInside,
-    };
-    static_assert(std::size(kOperatorCode) == 2 * kOperators);
     Decoded* const table = decoded_.data();
     // An entry by its position, the byte offset that Decode gave: one load
     // and an add take a step to the entry after it.
@@ -805,14 +793,8 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(position) / (sizeof(Decoded) / 4));
     };
     double accumulator = 0.0;
-    // ApplyConstant's and ApplyVariable's operand, for their operator's code.
-    double right = 0.0;
     const auto variable = [this](std::int32_t offset) {
         return variables_.GetAtOffset(static_cast<std::uint32_t>(offset));
-    };
-    const auto apply = [&](Operator op) __attribute__((always_inline))
-    {
-        accumulator = ApplyOperation(static_cast<std::int32_t>(op), accumulator, right);
     };
     const std::uint32_t index = std::rotr(static_cast<std::uint32_t>(counter_.value), 2);
     Decoded* decoded = nullptr;
@@ -895,8 +877,6 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
         }                                                                                                              \
         variables_.SetWrittenAtOffset(static_cast<std::uint32_t>(decoded->word[0]), accumulator);                      \
     } while (false)
-#define WYRMELD_APPLY_CODE(inside)                                                                                     \
-    goto* kOperatorCode[(inside) + decoded->op - static_cast<std::int32_t>(Operator::Add)]
 // The other paths take this step, from the machine's own fields.
 undecoded:
 checked:
@@ -964,77 +944,33 @@ loadVariable:
 loadVariableInside:
     accumulator = variable(decoded->word[0]);
     WYRMELD_INSIDE_NEXT();
-// The same operations as ApplyOperation's cases of these operators.
-addConstant:
-    accumulator = accumulator + decoded->constant;
-    WYRMELD_COUNTED_NEXT();
-addConstantInside:
-    accumulator = accumulator + decoded->constant;
-    WYRMELD_INSIDE_NEXT();
-subtractConstant:
-    accumulator = accumulator - decoded->constant;
-    WYRMELD_COUNTED_NEXT();
-subtractConstantInside:
-    accumulator = accumulator - decoded->constant;
-    WYRMELD_INSIDE_NEXT();
-multiplyConstant:
-    accumulator = accumulator * decoded->constant;
-    WYRMELD_COUNTED_NEXT();
-multiplyConstantInside:
-    accumulator = accumulator * decoded->constant;
-    WYRMELD_INSIDE_NEXT();
-applyConstant:
-    right = decoded->constant;
-    WYRMELD_APPLY_CODE(0);
-applyConstantInside:
-    right = decoded->constant;
-    WYRMELD_APPLY_CODE(kOperators);
-addVariable:
-    accumulator = accumulator + variable(decoded->word[0]);
-    WYRMELD_COUNTED_NEXT();
-addVariableInside:
-    accumulator = accumulator + variable(decoded->word[0]);
-    WYRMELD_INSIDE_NEXT();
-subtractVariable:
-    accumulator = accumulator - variable(decoded->word[0]);
-    WYRMELD_COUNTED_NEXT();
-subtractVariableInside:
-    accumulator = accumulator - variable(decoded->word[0]);
-    WYRMELD_INSIDE_NEXT();
-multiplyVariable:
-    accumulator = accumulator * variable(decoded->word[0]);
-    WYRMELD_COUNTED_NEXT();
-multiplyVariableInside:
-    accumulator = accumulator * variable(decoded->word[0]);
-    WYRMELD_INSIDE_NEXT();
-applyVariable:
-    right = variable(decoded->word[0]);
-    WYRMELD_APPLY_CODE(0);
-applyVariableInside:
-    right = variable(decoded->word[0]);
-    WYRMELD_APPLY_CODE(kOperators);
-#define WYRMELD_OPERATOR(name, op)                                                                                     \
-    apply##name : apply(Operator::op);                                                                                 \
+// The operations, each as ApplyOperation does it for its operator.
+#define WYRMELD_OPERATION(name, op)                                                                                    \
+    name##Constant : accumulator =                                                                                     \
+                         ApplyOperation(static_cast<std::int32_t>(Operator::op), accumulator, decoded->constant);      \
     WYRMELD_COUNTED_NEXT();                                                                                            \
-    apply##name##Inside : apply(Operator::op);                                                                         \
+    name##ConstantInside                                                                                               \
+        : accumulator = ApplyOperation(static_cast<std::int32_t>(Operator::op), accumulator, decoded->constant);       \
+    WYRMELD_INSIDE_NEXT();                                                                                             \
+    name##Variable : accumulator = ApplyOperation(static_cast<std::int32_t>(Operator::op), accumulator,                \
+                                                  variable(decoded->word[0]));                                         \
+    WYRMELD_COUNTED_NEXT();                                                                                            \
+    name##VariableInside : accumulator = ApplyOperation(static_cast<std::int32_t>(Operator::op), accumulator,          \
+                                                        variable(decoded->word[0]));                                   \
     WYRMELD_INSIDE_NEXT();
-    WYRMELD_OPERATOR(Add, Add)
-    WYRMELD_OPERATOR(Subtract, Subtract)
-    WYRMELD_OPERATOR(Multiply, Multiply)
-    WYRMELD_OPERATOR(Divide, Divide)
-    WYRMELD_OPERATOR(Equal, Equal)
-    WYRMELD_OPERATOR(NotEqual, NotEqual)
-    WYRMELD_OPERATOR(Greater, Greater)
-    WYRMELD_OPERATOR(Less, Less)
-    WYRMELD_OPERATOR(GreaterEqual, GreaterEqual)
-    WYRMELD_OPERATOR(LessEqual, LessEqual)
-    WYRMELD_OPERATOR(And, And)
-    WYRMELD_OPERATOR(Or, Or)
-#undef WYRMELD_OPERATOR
-applyNone:
-    WYRMELD_COUNTED_NEXT();
-applyNoneInside:
-    WYRMELD_INSIDE_NEXT();
+    WYRMELD_OPERATION(add, Add)
+    WYRMELD_OPERATION(subtract, Subtract)
+    WYRMELD_OPERATION(multiply, Multiply)
+    WYRMELD_OPERATION(divide, Divide)
+    WYRMELD_OPERATION(equal, Equal)
+    WYRMELD_OPERATION(notEqual, NotEqual)
+    WYRMELD_OPERATION(greater, Greater)
+    WYRMELD_OPERATION(less, Less)
+    WYRMELD_OPERATION(greaterEqual, GreaterEqual)
+    WYRMELD_OPERATION(lessEqual, LessEqual)
+    WYRMELD_OPERATION(and, And)
+    WYRMELD_OPERATION(or, Or)
+#undef WYRMELD_OPERATION
 push:
     WYRMELD_PUSH();
     WYRMELD_COUNTED_NEXT();
@@ -1092,26 +1028,17 @@ requestWithoutArgument:
     request.code = decoded->word[0];
     goto raised;
 // The pairs: each step as its single action above does it.
+// A load and an operation: the operation is the second entry's own action.
 loadVariableApplyConstant:
-    accumulator = variable(decoded->word[0]);
-    WYRMELD_ON(3);
-    right = decoded->constant;
-    WYRMELD_APPLY_CODE(0);
-loadVariableApplyConstantInside:
-    accumulator = variable(decoded->word[0]);
-    decoded += 3;
-    right = decoded->constant;
-    WYRMELD_APPLY_CODE(kOperators);
 loadVariableApplyVariable:
     accumulator = variable(decoded->word[0]);
     WYRMELD_ON(3);
-    right = variable(decoded->word[0]);
-    WYRMELD_APPLY_CODE(0);
+    goto* kActionCode[static_cast<std::uint8_t>(decoded->action)];
+loadVariableApplyConstantInside:
 loadVariableApplyVariableInside:
     accumulator = variable(decoded->word[0]);
     decoded += 3;
-    right = variable(decoded->word[0]);
-    WYRMELD_APPLY_CODE(kOperators);
+    goto* kActionCode[kActions + static_cast<std::uint8_t>(decoded->action)];
 loadVariableAddConstant:
     accumulator = variable(decoded->word[0]);
     WYRMELD_ON(3);
@@ -1176,7 +1103,6 @@ jumpIfZeroLoadVariable:
     WYRMELD_ON(2);
     accumulator = variable(decoded->word[0]);
     WYRMELD_NEXT();
-#undef WYRMELD_APPLY_CODE
 #undef WYRMELD_STORE_OR
 #undef WYRMELD_PUSH
 #undef WYRMELD_INSIDE_NEXT

@@ -152,27 +152,46 @@ private:
     // a jump goes; only the accumulator, the stack, the variables and the
     // scan lists change between executions, and those are read as it runs.
     enum class Action : std::uint8_t {
-        Undecoded,               // not executed yet
-        Checked,                 // left to the checked path (the instruction runs past the readable end)
-        Goto,                    // go to next (jumps, no-operations, Apply without an operation)
-        JumpIfZero,              // go to word[0] if ToInt32(acc) == 0, else to next
-        ShellScanFirst,          // shell cursor to its first entry
-        RobotScanFirst,          // robot cursor to its first entry
-        ShellScanItem,           // an entry: raise ShellDetails, go to next; none: go to word[0]
-        ShellScanNext,           // the cursor moved: go to word[0]; else to next
-        RobotScanItem,           // as ShellScanItem, raising RobotDetails
-        RobotScanNext,           // as ShellScanNext
-        Store,                   // variable entry word[0] := acc
-        LoadConstant,            // acc := constant
-        LoadVariable,            // acc := variable entry word[0]
-        AddConstant,             // acc := acc + constant
-        SubtractConstant,        // acc := acc - constant
-        MultiplyConstant,        // acc := acc * constant
-        ApplyConstant,           // acc := acc (op) constant, the other operators
-        AddVariable,             // acc := acc + variable entry word[0]
-        SubtractVariable,        // acc := acc - variable entry word[0]
-        MultiplyVariable,        // acc := acc * variable entry word[0]
-        ApplyVariable,           // acc := acc (op) variable entry word[0], the other operators
+        Undecoded,       // not executed yet
+        Checked,         // left to the checked path (the instruction runs past the readable end)
+        Goto,            // go to next (jumps, no-operations, Apply without an operation)
+        JumpIfZero,      // go to word[0] if ToInt32(acc) == 0, else to next
+        ShellScanFirst,  // shell cursor to its first entry
+        RobotScanFirst,  // robot cursor to its first entry
+        ShellScanItem,   // an entry: raise ShellDetails, go to next; none: go to word[0]
+        ShellScanNext,   // the cursor moved: go to word[0]; else to next
+        RobotScanItem,   // as ShellScanItem, raising RobotDetails
+        RobotScanNext,   // as ShellScanNext
+        Store,           // variable entry word[0] := acc
+        LoadConstant,    // acc := constant
+        LoadVariable,    // acc := variable entry word[0]
+        // acc := acc (op) constant, one action per operator with an
+        // operation, in the order of their codes.
+        AddConstant,
+        SubtractConstant,
+        MultiplyConstant,
+        DivideConstant,
+        EqualConstant,
+        NotEqualConstant,
+        GreaterConstant,
+        LessConstant,
+        GreaterEqualConstant,
+        LessEqualConstant,
+        AndConstant,
+        OrConstant,
+        // acc := acc (op) variable entry word[0], in the same order.
+        AddVariable,
+        SubtractVariable,
+        MultiplyVariable,
+        DivideVariable,
+        EqualVariable,
+        NotEqualVariable,
+        GreaterVariable,
+        LessVariable,
+        GreaterEqualVariable,
+        LessEqualVariable,
+        AndVariable,
+        OrVariable,
         Push,                    // push {acc, word[0], word[1]}
         Pop,                     // pop a frame
         Trace,                   // raise Trace, line word[0]
@@ -183,8 +202,8 @@ private:
         // as that instruction and keeps its own action for the steps that
         // reach it otherwise. A run whose budget ends after the first step
         // stops there.
-        LoadVariableApplyConstant,
-        LoadVariableApplyVariable,
+        LoadVariableApplyConstant,  // then the second entry's operation with a constant
+        LoadVariableApplyVariable,  // then the second entry's operation with a variable
         LoadVariableAddConstant,
         LoadVariableStore,
         PushLoadVariable,
@@ -208,7 +227,6 @@ private:
         std::int32_t next = 0;  // the position of the entry after the step (a jump: not taken)
         Action action = Action::Undecoded;
         std::uint8_t step = 4;  // the counter's last item size after the step
-        std::uint8_t op = 0;    // ApplyConstant's and ApplyVariable's operator
         // One more than the steps of straight actions from this entry on
         // (the entry's own included), up to the first entry that is not
         // straight: 1 for an entry that is not straight itself.
@@ -234,11 +252,27 @@ private:
         case Action::AddConstant:
         case Action::SubtractConstant:
         case Action::MultiplyConstant:
-        case Action::ApplyConstant:
+        case Action::DivideConstant:
+        case Action::EqualConstant:
+        case Action::NotEqualConstant:
+        case Action::GreaterConstant:
+        case Action::LessConstant:
+        case Action::GreaterEqualConstant:
+        case Action::LessEqualConstant:
+        case Action::AndConstant:
+        case Action::OrConstant:
         case Action::AddVariable:
         case Action::SubtractVariable:
         case Action::MultiplyVariable:
-        case Action::ApplyVariable:
+        case Action::DivideVariable:
+        case Action::EqualVariable:
+        case Action::NotEqualVariable:
+        case Action::GreaterVariable:
+        case Action::LessVariable:
+        case Action::GreaterEqualVariable:
+        case Action::LessEqualVariable:
+        case Action::AndVariable:
+        case Action::OrVariable:
         case Action::Push:
         case Action::Pop:
         case Action::LoadVariableApplyConstant:
