@@ -1,5 +1,6 @@
 #include "robot/parts.h"
 
+#include <bit>
 #include <cmath>
 
 #include "base/integer.h"
@@ -115,6 +116,16 @@ void DashParts::Tick(EnergyStore& pool, std::int32_t ticks)
     thrustY_ = thrust_.Scaled(cosine_);
     position_.SetX(position_.X() + thrustX_);
     position_.SetY(position_.Y() + thrustY_);
+    // Without a push (both +0.0, as a worked-off push always ends) the push
+    // step below changes nothing where the area keeps the robot off zero:
+    // each step is +0.0, the position lies inside its area (or is NaN) and
+    // is not -0.0, so adding +0.0 and holding it to the area give it back as
+    // it is, and each push less +0.0 is +0.0. A push of -0.0 would become
+    // +0.0, an area with equal bounds holds nothing back (-0.0 included), and
+    // one with its bounds the wrong way round holds a position held once
+    // elsewhere: none of them is skipped.
+    if ((std::bit_cast<std::uint64_t>(pushX_) | std::bit_cast<std::uint64_t>(pushY_)) == 0 && areaAwayFromZero_)
+        return;
 
     // A push is worked off in halves of at most 10 units; what is left at
     // 1.0 or below (and any push toward negative values) goes at once.
@@ -176,6 +187,8 @@ std::int32_t DashParts::Speed() const { return ToInt32(std::sqrt(thrustX_ * thru
 void DashParts::SetArea(double xmin, double ymin, double xmax, double ymax)
 {
     position_.SetBounds(xmin, ymin, xmax, ymax);
+    // NaN bounds fail these comparisons and leave the push step in.
+    areaAwayFromZero_ = xmin > 0.0 && xmin < xmax && ymin > 0.0 && ymin < ymax;
 }
 
 void ShieldParts::Tick(EnergyStore& pool)

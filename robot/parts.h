@@ -119,6 +119,10 @@ private:
     std::int32_t remainingTurn_ = 0;
     std::int32_t turnSense_ = 0;
     std::int32_t turnRate_ = kTurnRate;
+    // Whether the area's lower bounds are above zero and below the upper
+    // ones (SetArea), so that every position held to it is inside it, never
+    // -0.0, or NaN.
+    bool areaAwayFromZero_ = false;
     Thrust thrust_;
     // The last thrust's components, which Tick moved by and Speed measures.
     // A thrust that was never set has NaN components, and a speed of 0.

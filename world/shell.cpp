@@ -129,7 +129,20 @@ bool ShellList::CollectHits(Tank& robot)
     const auto hitsBody = [&](std::string_view, const std::unique_ptr<Shell>& shell) {
         return shell->Owner() != number && BoundingBox::Overlaps(shell->SweptCorners(), body) == 1;
     };
-    if (inFlight.FindValue(hitsBody) == nullptr) {
+    // The same for a body the right way round, as a robot's is: its part of
+    // the promise that lets Overlaps' first test settle most shells is made
+    // once for all of them.
+    const auto hitsOrderedBody = [&](std::string_view, const std::unique_ptr<Shell>& shell) {
+        if (shell->Owner() == number)
+            return false;
+        const BoundingBox::Corners& swept = shell->SweptCorners();
+        if (swept.ordered &&
+            (swept.highX < body.lowX || body.highX < swept.lowX || swept.highY < body.lowY || body.highY < swept.lowY))
+            return false;
+        return BoundingBox::Overlaps(swept, body) == 1;
+    };
+    const bool found = (body.ordered ? inFlight.FindValue(hitsOrderedBody) : inFlight.FindValue(hitsBody)) != nullptr;
+    if (!found) {
         inFlight.Last();
         return false;
     }

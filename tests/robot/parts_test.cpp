@@ -428,6 +428,90 @@ TEST(DashPartsTest, EveryTickMovesByTheThrustItDrew)
     }
 }
 
+// A tick's move in full, as the drive has always made it: the thrust's step
+// held to the area, then the push's step held to it, then the push less its
+// step. The drive leaves out the push's step where it changes nothing; every
+// area, position and push must still come out to the bit as here.
+struct MoveByHand {
+    double x;
+    double y;
+    double pushX;
+    double pushY;
+};
+
+double HeldByHand(double value, double low, double high)
+{
+    if (value < low)
+        return low != high ? low : value;
+    if (value > high)
+        return low != high ? high : value;
+    return value;
+}
+
+double PushStepByHand(double push) { return push > 1.0 ? std::fmin(push * 0.5, 10.0) : push; }
+
+TEST(DashPartsTest, AMoveWithoutAPushIsTheFullMoveToTheBit)
+{
+    struct Case {
+        const char* name;
+        double low;  // the area on both axes
+        double high;
+        double x;
+        double y;
+        double pushX;
+        double pushY;
+        std::int32_t direction;
+        std::int32_t power;  // 0: the thrust is a signed zero
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"no push inside the arena", 8, 492, 250, 250, 0.0, 0.0, 30, 100},
+        {"no push against the wall", 8, 492, 491, 9, 0.0, 0.0, 280, 100},
+        {"no push, standing still", 8, 492, 100, 400, 0.0, 0.0, 0, 0},
+        {"a push on one axis", 8, 492, 250, 250, 0.0, 30.0, 30, 100},
+        {"a push on the other axis", 8, 492, 250, 250, -3.0, 0.0, 30, 100},
+        {"no area: -0.0 plus +0.0 is +0.0", 0, 0, -0.0, -0.0, 0.0, 0.0, 180, 0},
+        {"equal bounds hold nothing back", 5, 5, -0.0, -0.0, 0.0, 0.0, 180, 0},
+        {"an area around zero", -5, 5, -0.0, -0.0, 0.0, 0.0, 180, 0},
+        {"an area the wrong way round", 300, 200, 250, 250, 0.0, 0.0, 30, 100},
+        {"a NaN area", nan, 492, 250, 250, 0.0, 0.0, 30, 100},
+        {"a NaN position", 8, 492, nan, 250, 0.0, 0.0, 30, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DashParts dash;
+        dash.SetMaxPower(100);
+        dash.SetMaxConsumption(10);
+        dash.SetPower(c.power);
+        dash.Buffer().SetBufferSize(100);
+        dash.Buffer().SetInputPower(12);
+        dash.SetDirection(c.direction);
+        dash.SetArea(c.low, c.low, c.high, c.high);
+        dash.SetTankX(c.x);
+        dash.SetTankY(c.y);
+        dash.AddPush(c.pushX, c.pushY);
+        MoveByHand hand{dash.X(), dash.Y(), dash.PushX(), dash.PushY()};
+        for (int tick = 0; tick < 3; ++tick) {
+            SCOPED_TRACE(tick);
+            EnergyStore pool(50);
+            dash.Tick(pool, 1);
+            const Thrust& thrust = dash.LastThrust();
+            hand.x = HeldByHand(hand.x + thrust.X(), c.low, c.high);
+            hand.y = HeldByHand(hand.y + thrust.Y(), c.low, c.high);
+            const double stepX = PushStepByHand(hand.pushX);
+            const double stepY = PushStepByHand(hand.pushY);
+            hand.x = HeldByHand(hand.x + stepX, c.low, c.high);
+            hand.y = HeldByHand(hand.y + stepY, c.low, c.high);
+            hand.pushX -= stepX;
+            hand.pushY -= stepY;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(dash.X()), std::bit_cast<std::uint64_t>(hand.x));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(dash.Y()), std::bit_cast<std::uint64_t>(hand.y));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(dash.PushX()), std::bit_cast<std::uint64_t>(hand.pushX));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(dash.PushY()), std::bit_cast<std::uint64_t>(hand.pushY));
+        }
+    }
+}
+
 TEST(ShieldPartsTest, PaysUpkeepOnlyWhenOnAndCovered)
 {
     struct Case {

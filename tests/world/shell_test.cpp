@@ -281,6 +281,7 @@ TEST(ShellListTest, CheckOfARobotAgreesWithTheWalkOverItsBody)
     };
     // The robot is number 2 at (92, 100); a shell fired at (100, 100) ends
     // its move over the body.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
         {"no shell", {}},
         {"only its own shells", {{100, 100, 2}, {300, 300, 2}}},
@@ -289,30 +290,35 @@ TEST(ShellListTest, CheckOfARobotAgreesWithTheWalkOverItsBody)
         {"the last hits", {{300, 300, 1}, {50, 400, 3}, {101, 100, 3}}},
         {"its own shell over it and another's", {{100, 100, 2}, {101, 101, 1}, {300, 300, 1}}},
         {"all hit", {{100, 100, 1}, {101, 100, 3}, {100, 101, 4}}},
+        {"a shell at NaN and one that hits", {{nan, 100, 1}, {100, 100, 3}}},
+        {"a shell at NaN alone", {{100, nan, 1}}},
     };
-    Tank robot(test_support::FixtureConfig(), 2);
-    test_support::Place(robot, 92.0, 100.0);
-    for (const Case& c : cases) {
-        for (std::size_t cursor = 0; cursor <= c.shots.size(); ++cursor) {
-            SCOPED_TRACE(testing::Message() << c.name << ", cursor on " << cursor);
-            ShellList fast;
-            for (const Shot& shot : c.shots)
-                FireOne(fast, shot.x, shot.y, 0, shot.owner);
-            fast.inFlight.ForEach([](std::string_view, const std::unique_ptr<Shell>& shell) { shell->Move(); });
-            // Shells left over from an earlier check, which both free.
-            FireOne(fast, 92.0, 100.0, 0, 1);
-            fast.CollectHits(2, Body(92.0, 100.0));
-            if (cursor < c.shots.size())
-                fast.inFlight.Find(std::to_string(cursor));
-            ShellList plain;
-            plain.CopyFrom(fast);
+    // A robot at NaN has a body whose corners make no promise of order.
+    for (const double robotX : {92.0, nan}) {
+        Tank robot(test_support::FixtureConfig(), 2);
+        test_support::Place(robot, robotX, 100.0);
+        for (const Case& c : cases) {
+            for (std::size_t cursor = 0; cursor <= c.shots.size(); ++cursor) {
+                SCOPED_TRACE(testing::Message() << c.name << ", cursor on " << cursor << ", robot at " << robotX);
+                ShellList fast;
+                for (const Shot& shot : c.shots)
+                    FireOne(fast, shot.x, shot.y, 0, shot.owner);
+                fast.inFlight.ForEach([](std::string_view, const std::unique_ptr<Shell>& shell) { shell->Move(); });
+                // Shells left over from an earlier check, which both free.
+                FireOne(fast, 92.0, 100.0, 0, 1);
+                fast.CollectHits(2, Body(92.0, 100.0));
+                if (cursor < c.shots.size())
+                    fast.inFlight.Find(std::to_string(cursor));
+                ShellList plain;
+                plain.CopyFrom(fast);
 
-            const bool fastHit = fast.CollectHits(robot);
-            EXPECT_EQ(fastHit, plain.CollectHits(robot.Number(), robot.Body()));
-            EXPECT_EQ(Names(fast.inFlight), Names(plain.inFlight));
-            EXPECT_EQ(Names(fast.hits), Names(plain.hits));
-            EXPECT_EQ(fast.inFlight.Name(), plain.inFlight.Name());
-            EXPECT_EQ(fast.hits.Name(), plain.hits.Name());
+                const bool fastHit = fast.CollectHits(robot);
+                EXPECT_EQ(fastHit, plain.CollectHits(robot.Number(), robot.Body()));
+                EXPECT_EQ(Names(fast.inFlight), Names(plain.inFlight));
+                EXPECT_EQ(Names(fast.hits), Names(plain.hits));
+                EXPECT_EQ(fast.inFlight.Name(), plain.inFlight.Name());
+                EXPECT_EQ(fast.hits.Name(), plain.hits.Name());
+            }
         }
     }
 }
