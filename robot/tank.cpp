@@ -16,6 +16,7 @@ Tank::Tank(const ConfigurationSource& configuration, std::int32_t number)
     number_ = number;
     body_.SetWidth(kSize);
     body_.SetHeight(kSize);
+    bodyCorners_ = body_.CornerValues();
 }
 
 Tank::Tank(const Tank& other)
@@ -24,7 +25,6 @@ Tank::Tank(const Tank& other)
       pool_(other.pool_),
       body_(other.body_),
       bodyCorners_(other.bodyCorners_),
-      bodyCornersKnown_(other.bodyCornersKnown_),
       battery_(other.battery_),
       shield_(other.shield_),
       cannon_(other.cannon_),
@@ -48,7 +48,7 @@ void Tank::Tick()
     // The body is given no bounds (the drive holds the robot in the arena),
     // so its clamps would let every value through as it is.
     body_.Centre().PlaceUnbounded(dash_.X(), dash_.Y());
-    bodyCornersKnown_ = false;
+    bodyCorners_ = BodyCornersAt(dash_.X(), dash_.Y());
     cannon_.Tick(pool_);
     shield_.Tick(pool_);
 }

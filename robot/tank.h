@@ -50,18 +50,11 @@ public:
     double X() const { return body_.Centre().X(); }
     double Y() const { return body_.Centre().Y(); }
     const BoundingBox& Body() const { return body_; }
-    // Body().CornerValues(), worked out once after each move of the body:
-    // every shell move tests the body against the shells in flight, and the
-    // body stands still between the second move of one tick and the first
-    // of the next.
-    const BoundingBox::Corners& BodyCorners()
-    {
-        if (!bodyCornersKnown_) {
-            bodyCorners_ = body_.CornerValues();
-            bodyCornersKnown_ = true;
-        }
-        return bodyCorners_;
-    }
+    // Body().CornerValues(), worked out with each move of the body: every
+    // shell move tests the body against the shells in flight, and the body
+    // stands still between the second move of one tick and the first of the
+    // next.
+    const BoundingBox::Corners& BodyCorners() const { return bodyCorners_; }
     std::int32_t Direction() const { return dash_.Direction(); }
     std::int32_t Speed() const { return dash_.Speed(); }
     std::int32_t Number() const { return number_; }
@@ -121,6 +114,15 @@ private:
     // Only Clone copies a robot: a copy by accident would fork its machine.
     Tank(const Tank& other);
 
+    // The body's corners with its centre at (x, y): its size is kSize
+    // square from construction on, so half of it is kSize * 0.5 exactly,
+    // the very value CornerValues multiplies out.
+    static BoundingBox::Corners BodyCornersAt(double x, double y)
+    {
+        constexpr double half = kSize * 0.5;
+        return BoundingBox::Corners::Of(x - half, x + half, y - half, y + half);
+    }
+
     [[gnu::noinline]] void ReserveRobotDetails();
     [[gnu::noinline]] void ReserveShellDetails();
 
@@ -128,7 +130,6 @@ private:
     EnergyStore pool_;
     BoundingBox body_;
     BoundingBox::Corners bodyCorners_;
-    bool bodyCornersKnown_ = false;
     BatteryParts battery_;
     ShieldParts shield_;
     CannonParts cannon_;

@@ -1,5 +1,6 @@
 #include "robot/tank.h"
 
+#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -227,10 +228,10 @@ TEST(TankTest, KeptBodyCornersAreTheBodysCorners)
     auto expectSame = [](Tank& tank) {
         const BoundingBox::Corners expected = tank.Body().CornerValues();
         const BoundingBox::Corners& kept = tank.BodyCorners();
-        EXPECT_EQ(kept.lowX, expected.lowX);
-        EXPECT_EQ(kept.highX, expected.highX);
-        EXPECT_EQ(kept.lowY, expected.lowY);
-        EXPECT_EQ(kept.highY, expected.highY);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.lowX), std::bit_cast<std::uint64_t>(expected.lowX));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.highX), std::bit_cast<std::uint64_t>(expected.highX));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.lowY), std::bit_cast<std::uint64_t>(expected.lowY));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.highY), std::bit_cast<std::uint64_t>(expected.highY));
         EXPECT_EQ(kept.ordered, expected.ordered);
     };
     TestTank tank(100, 10);
@@ -257,6 +258,20 @@ TEST(TankTest, KeptBodyCornersAreTheBodysCorners)
     tank.Tick();
     EXPECT_EQ(tank.X(), x);
     expectSame(tank);
+    // Bodies at NaN and at the ends of the doubles, whose corners make no
+    // promise of order or round to the centre.
+    const double places[][2] = {{std::numeric_limits<double>::quiet_NaN(), 250.0},
+                                {250.0, std::numeric_limits<double>::quiet_NaN()},
+                                {1e300, -1e300},
+                                {std::numeric_limits<double>::infinity(), 5e-324}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(testing::Message() << place[0] << ", " << place[1]);
+        TestTank placed(100, 10);
+        placed.Dash().SetTankX(place[0]);
+        placed.Dash().SetTankY(place[1]);
+        placed.Tick();
+        expectSame(placed);
+    }
 }
 
 TEST(TankTest, DestroyedByDamageOrAnEmptyBattery)
