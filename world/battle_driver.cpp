@@ -1,5 +1,6 @@
 #include "world/battle_driver.h"
 
+#include <memory>
 #include <utility>
 
 #include "base/integer.h"
@@ -110,12 +111,25 @@ const EventReport& BattleDriver::OnTimer(BattleTimer timer)
 const EventReport& BattleDriver::RunEvents(std::int64_t limit, const std::atomic<bool>* stop)
 {
     for (;;) {
-        const EventReport& report = RunNextEvent();
+        // A battle event outside a stepped one, OnTimer's commonest case, is
+        // run here without OnTimer's tests of the timer.
+        const EventReport& report = running_ == BattleTimer::Battle && !inEvent_ ? RunBattleEvent() : RunNextEvent();
         if (!report.ran || !report.destroyed.empty() || running_ == BattleTimer::None || eventsRun_ >= limit)
             return report;
         if (stop != nullptr && stop->load(std::memory_order_relaxed))
             return report;
     }
+}
+
+const EventReport& BattleDriver::RunBattleEvent()
+{
+    report_ = {};
+    if (!messages_.empty())
+        DropMessages();
+    if (!BeginRunningEvent(BattleTimer::Battle))
+        return report_;
+    BattleEvent();
+    return EndEvent();
 }
 
 bool BattleDriver::BeginEvent(BattleTimer timer)
@@ -125,6 +139,11 @@ bool BattleDriver::BeginEvent(BattleTimer timer)
         DropMessages();
     if (timer == BattleTimer::None || timer != running_)
         return false;
+    return BeginRunningEvent(timer);
+}
+
+bool BattleDriver::BeginRunningEvent(BattleTimer timer)
+{
     report_.kind = timer;
     destroyedBefore_ = world_.destroyed.size();
     if (!EndCheck())
@@ -142,7 +161,8 @@ const EventReport& BattleDriver::EndEvent()
 {
     if (!messages_.empty())
         report_.messages = messages_;
-    if (world_.destroyed.size() != destroyedBefore_)
+    // The end against the first new place: no division by the entry's size.
+    if (world_.destroyed.data() + destroyedBefore_ != std::to_address(world_.destroyed.end()))
         report_.destroyed = std::span<const DestroyedRobot>(world_.destroyed).subspan(destroyedBefore_);
     return report_;
 }

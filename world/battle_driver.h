@@ -222,6 +222,11 @@ private:
 
     // The start of every event that runs: false when it does not run.
     bool BeginEvent(BattleTimer timer);
+    // Its part after the report's reset, for the running timer.
+    bool BeginRunningEvent(BattleTimer timer);
+    // OnTimer(BattleTimer::Battle) while the battle timer runs and no event
+    // is open.
+    const EventReport& RunBattleEvent();
     const EventReport& EndEvent();
     // True when the event goes on after the end check.
     bool EndCheck();

@@ -63,15 +63,20 @@ public:
         return Replace(key.View(), key.Packed(), std::move(object));
     }
     int Find(const ShortKey& key) { return Find(key.View(), key.Packed()); }
-    // The handle of the object at the cursor (one that finds nothing when
-    // the list is empty).
-    Handle CurrentHandle() const { return {id_, objects_.CurrentPosition(), objects_.CurrentSerial()}; }
+    // The handle of the object at the cursor; when the list is empty, one
+    // that names no list (identities start at 1) and so finds nothing.
+    Handle CurrentHandle() const
+    {
+        const Objects::Position position = objects_.CurrentPosition();
+        return {position != nullptr ? id_ : 0, position, objects_.CurrentSerial()};
+    }
     // Moves the cursor to the handle's object: 1 while that object is still
     // in this list, else -1 with the cursor left alone. Keys are unique and
-    // an object keeps its key, so this is the Find of the object's key.
+    // an object keeps its key, so this is the Find of the object's key. A
+    // handle that names this list has a position.
     int Find(const Handle& handle)
     {
-        if (handle.list != id_ || handle.position == nullptr || Objects::SerialAt(handle.position) != handle.serial)
+        if (handle.list != id_ || Objects::SerialAt(handle.position) != handle.serial)
             return -1;
         objects_.MoveTo(handle.position);
         return 1;

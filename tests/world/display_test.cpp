@@ -221,6 +221,15 @@ TEST(DisplayListTest, FindRemoveAndCurrent)
     EXPECT_EQ(list.Find(handle), -1);
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(list.Current(), nullptr);
+    // The handle of the empty list stands on no object, neither then nor
+    // once the list has objects again; a failed find leaves the cursor.
+    const DisplayList::Handle none = list.CurrentHandle();
+    EXPECT_EQ(list.Find(none), -1);
+    EXPECT_EQ(list.Current(), nullptr);
+    list.Add("3", std::make_unique<TankFigure>());
+    DisplayObject* third = list.Current();
+    EXPECT_EQ(list.Find(none), -1);
+    EXPECT_EQ(list.Current(), third);
 }
 
 // A list long enough to be searched through its key index: every way out
