@@ -11,6 +11,8 @@ namespace wyrmeld {
 
 namespace {
 
+constexpr std::size_t kExactWholeDigits = 15;
+
 std::size_t SkipDigits(std::string_view text, std::size_t position)
 {
     while (position < text.size() && IsDigit(text[position]))
@@ -86,6 +88,16 @@ std::optional<double> ReadDecimalPrefix(std::string_view text)
             exponentDigits = text.substr(exponentStart, exponentEnd - exponentStart);
             position = exponentEnd;
         }
+    }
+
+    // A whole number of at most fifteen digits is below 2^53, so its double
+    // is exact: the one from_chars reads, and its sign's zero for "-0".
+    if (fractionDigits.empty() && exponentDigits.empty() && integerDigits.size() <= kExactWholeDigits) {
+        std::uint64_t whole = 0;
+        for (char digit : integerDigits)
+            whole = whole * 10 + static_cast<std::uint64_t>(digit - '0');
+        const double value = static_cast<double>(whole);
+        return negative ? -value : value;
     }
 
     // from_chars takes no leading plus and does not depend on the locale.

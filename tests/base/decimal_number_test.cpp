@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace wyrmeld {
 namespace {
@@ -109,6 +114,54 @@ TEST(ReadDecimalPrefixTest, NumbersOutOfRangeReadAsInfinityOrZeroOfTheirSign)
         ASSERT_TRUE(read.has_value());
         // Bit equality tells -0.0 from 0.0.
         EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(c.value)) << *read;
+    }
+}
+
+// Whole numbers short enough to be exact are read without from_chars; every
+// form of them must read as from_chars reads the same characters, down to the
+// sign of a zero, on both sides of the fifteen-digit edge.
+TEST(ReadDecimalPrefixTest, WholeNumbersReadAsFromCharsReadsThem)
+{
+    std::vector<std::string> numbers = {"0",
+                                        "-0",
+                                        "+0",
+                                        "00",
+                                        "-000",
+                                        "7",
+                                        "12.",
+                                        "-12.",
+                                        "+12.",
+                                        "007x",
+                                        "42 and more",
+                                        "1e",
+                                        "5E+",
+                                        "999999999999999",
+                                        "-999999999999999",
+                                        "9999999999999999",
+                                        "9007199254740993",
+                                        "000000000000000000001",
+                                        "123456789012345.",
+                                        "1234567890123456.",
+                                        "99999999999999999999"};
+    std::mt19937_64 random(12);
+    for (int i = 0; i < 2000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 24);
+        std::string number = random() % 2 == 0 ? "-" : "";
+        for (int d = 0; d < digits; ++d)
+            number += static_cast<char>('0' + random() % 10);
+        numbers.push_back(number);
+    }
+    for (const std::string& number : numbers) {
+        SCOPED_TRACE(number);
+        const std::size_t start = number[0] == '+' ? 1 : 0;
+        std::size_t end = start + (number[start] == '-' ? 1 : 0);
+        while (end < number.size() && (std::isdigit(static_cast<unsigned char>(number[end])) || number[end] == '.'))
+            ++end;
+        double expected = 0.0;
+        ASSERT_EQ(std::from_chars(number.data() + start, number.data() + end, expected).ec, std::errc());
+        const std::optional<double> read = ReadDecimalPrefix(number);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(expected)) << *read;
     }
 }
 
