@@ -380,6 +380,8 @@ const std::vector<StoredReading>& ReadingsOf(std::string_view text)
     last.read = false;
     last.text.assign(text);
     last.readings.clear();
+    // A file that sets every key once needs no larger block.
+    last.readings.reserve(kKeys.size());
     KeyFinder keys;
     LineSplitter splitter([&keys](std::string_view line, std::size_t lineNumber) {
         if (const std::optional<LineReading> reading = ReadLine(line, keys))
