@@ -176,7 +176,10 @@ TEST(TranscendentalTest, Atan2AtTheEdgesOfEachPath)
 
 // What a battle asks for: sines and cosines of whole-degree headings as the
 // robots' drives and the shells make them, and bearings between positions
-// on whole, half and slightly-off-whole coordinates across the arena.
+// on whole, half and slightly-off-whole coordinates across the arena. The
+// headings are asked twice, the second time backwards and the cosine first,
+// as a battle comes back to them: what was remembered of them is the
+// answer, never the result of another heading kept in its place.
 TEST(TranscendentalTest, TheGamesHeadingsAndBearingsAgreeWithMpfr)
 {
     int mismatches = 0;
@@ -186,6 +189,15 @@ TEST(TranscendentalTest, TheGamesHeadingsAndBearingsAgreeWithMpfr)
             if (!SameDouble(Sin(x), reference::Sin(x)) || !SameDouble(Cos(x), reference::Cos(x))) {
                 ++mismatches;
                 ADD_FAILURE() << "sin or cos of " << Hex(x) << " (" << degrees << " degrees)";
+            }
+        }
+    }
+    for (const double factor : {0.01745328888888889, 0.01745}) {
+        for (int degrees = 540; degrees >= -540 && mismatches < 5; --degrees) {
+            const double x = (static_cast<double>(degrees) + 90.0) * factor;
+            if (!SameDouble(Cos(x), reference::Cos(x)) || !SameDouble(Sin(x), reference::Sin(x))) {
+                ++mismatches;
+                ADD_FAILURE() << "sin or cos of " << Hex(x) << " (" << degrees << " degrees), asked again";
             }
         }
     }
