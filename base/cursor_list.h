@@ -68,6 +68,7 @@ public:
         }
         current_ = node;
         ++size_;
+        ++changes_;
         return 1;
     }
 
@@ -86,6 +87,7 @@ public:
             node->next->prev = node->prev;
         current_ = node->next != nullptr ? node->next : node->prev;
         --size_;
+        ++changes_;
         GiveBack(node);
         return 1;
     }
@@ -160,6 +162,7 @@ public:
         if (current_ == nullptr)
             return -1;
         current_->value = std::move(value);
+        ++changes_;
         return 1;
     }
 
@@ -253,6 +256,7 @@ public:
         saved_ = other.saved_;
         savedCount_ = other.savedCount_;
         nextSerial_ = other.nextSerial_;
+        ++changes_;
     }
     void CopyFrom(const CursorList& other)
     {
@@ -262,6 +266,13 @@ public:
     bool IsEmpty() const { return current_ == nullptr; }
     std::size_t Size() const { return size_; }
     int SavedCount() const { return savedCount_; }
+    // A count that grows whenever the list's own operations change which
+    // nodes it holds or the value of one (Insert, RemoveCurrent, SetData,
+    // CopyFrom, a move to or from it), and never goes back: an index kept
+    // beside the list holds for as long as the count is the one it was made
+    // at. Cursor moves leave it alone; so do values changed in place through
+    // Data() or FindValue, which an index of such values must not rely on.
+    std::uint64_t Changes() const { return changes_; }
 
     // Visits every node from the first to the last as (name, value) without
     // moving the cursor: for readers such as the battle record and drawing
@@ -338,6 +349,8 @@ private:
         savedCount_ = std::exchange(other.savedCount_, 0);
         nextSerial_ = other.nextSerial_;
         size_ = std::exchange(other.size_, 0);
+        ++changes_;
+        ++other.changes_;
     }
 
     void Release()
@@ -375,6 +388,7 @@ private:
     int savedCount_ = 0;
     std::uint64_t nextSerial_ = 1;
     std::size_t size_ = 0;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace wyrmeld

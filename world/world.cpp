@@ -226,9 +226,28 @@ Tank* World::FindRobotNamed(std::string_view name)
 
 Tank* World::FindRobot(std::int32_t number)
 {
+    const std::uint32_t index = static_cast<std::uint32_t>(number) - 1u;
+    if (index < robotsByNumber_.size()) [[likely]] {
+        if (robotsIndexedAt_ != roster.Changes()) [[unlikely]]
+            IndexRobots();
+        return robotsByNumber_[index];
+    }
     std::unique_ptr<Tank>* found = roster.FindValue(
         [&](std::string_view, const std::unique_ptr<Tank>& robot) { return robot->Number() == number; });
     return found != nullptr ? found->get() : nullptr;
+}
+
+// The first robot of each number from 1 to 4 in roster order, as the walk
+// of FindRobot finds it (a roster may hold two robots of one number).
+void World::IndexRobots()
+{
+    robotsByNumber_.fill(nullptr);
+    roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {
+        const std::uint32_t index = static_cast<std::uint32_t>(robot->Number()) - 1u;
+        if (index < robotsByNumber_.size() && robotsByNumber_[index] == nullptr)
+            robotsByNumber_[index] = robot.get();
+    });
+    robotsIndexedAt_ = roster.Changes();
 }
 
 bool World::IsBattleOver(int& count) const

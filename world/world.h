@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -161,6 +162,8 @@ private:
     void Enter(std::unique_ptr<Tank> robot);
     // Roster lookup by entry name that leaves the cursor where it was.
     Tank* FindRobotNamed(std::string_view name);
+    // Makes robotsByNumber_ from the roster as it is now.
+    [[gnu::noinline]] void IndexRobots();
     // Bearing from robot to other, remembered until either moves.
     double RobotBearing(const Tank& robot, const Tank& other);
     // Answers the request. The scans and the detail requests return what
@@ -225,6 +228,15 @@ private:
     std::array<RememberedBearing, 16> bearings_{};
     // The kept figures of robots 1 to 4.
     std::array<KeptFigure, 4> robotFigures_{};
+    // Robots 1 to 4 at 0 to 3 (nullptr where the roster has none), as the
+    // roster held them when its count of changes was robotsIndexedAt_:
+    // robots are asked about by number many times an event, and the roster
+    // changes only when a robot enters or leaves. A robot's number never
+    // changes, and its entry's value is replaced only through the roster's
+    // own operations, which the count sees. The largest count stands for
+    // none made yet.
+    std::array<Tank*, 4> robotsByNumber_{};
+    std::uint64_t robotsIndexedAt_ = std::numeric_limits<std::uint64_t>::max();
     bool keepRequestNotes_ = true;
     bool keepTraceLines_ = true;
 };

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace wyrmeld {
@@ -358,6 +360,60 @@ TEST(CursorList, ACopyHasItsOwnNodesCursorAndSavedPositions)
     moved = std::move(assigned);
     EXPECT_EQ(moved.Name(), "D");
     EXPECT_EQ(moved.Size(), 1u);
+}
+
+// An index kept beside a list trusts it while its count of changes stays:
+// every operation that changes the nodes or a value through the list must
+// move the count on, to a count the list never had, and the walks, finds
+// and cursor moves must leave it.
+TEST(CursorList, TheCountOfChangesMovesOnWithEveryChangeAndOnlyThen)
+{
+    struct Case {
+        const char* name;
+        void (*operation)(List& list, List& other);
+        bool changes;
+    };
+    const Case cases[] = {
+        {"Insert", [](List& list, List&) { list.Insert(9, "Z"); }, true},
+        {"RemoveCurrent", [](List& list, List&) { list.RemoveCurrent(); }, true},
+        {"RemoveCurrentAndContinue", [](List& list, List&) { list.RemoveCurrentAndContinue(); }, true},
+        {"SetData", [](List& list, List&) { list.SetData(7); }, true},
+        {"Clear", [](List& list, List&) { list.Clear(); }, true},
+        {"CopyFrom", [](List& list, List& other) { list.CopyFrom(other); }, true},
+        {"copy assignment", [](List& list, List& other) { list = other; }, true},
+        {"move assignment", [](List& list, List& other) { list = std::move(other); }, true},
+        {"First, Last, Next", [](List& list, List&) { list.First(), list.Last(), list.First(), list.Next(); }, false},
+        {"Find", [](List& list, List&) { list.Find("C"), list.Find("nothing"); }, false},
+        {"FindValue", [](List& list, List&) { list.FindValue([](std::string_view, int value) { return value == 1; }); },
+         false},
+        {"SaveCursor, RestoreCursor", [](List& list, List&) { list.SaveCursor(), list.RestoreCursor(); }, false},
+        {"ForEach", [](List& list, List&) { list.ForEach([](std::string_view, int) {}); }, false},
+        {"MoveTo", [](List& list, List&) { list.MoveTo(list.CurrentPosition()); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        List list;
+        Fill(list, Strings({"A", "B", "C"}), 1);
+        // The other list has seen fewer changes, so that a copy or a move
+        // of its count would take the list's count back.
+        List other;
+        Fill(other, Strings({"X"}), 0);
+        const std::uint64_t before = list.Changes();
+        const std::uint64_t otherBefore = other.Changes();
+        c.operation(list, other);
+        if (c.changes)
+            EXPECT_GT(list.Changes(), before);
+        else
+            EXPECT_EQ(list.Changes(), before);
+        EXPECT_GE(other.Changes(), otherBefore);
+    }
+
+    // A list moved from has changed too: it holds nothing now.
+    List from;
+    Fill(from, Strings({"A"}), 0);
+    const std::uint64_t before = from.Changes();
+    List to = std::move(from);
+    EXPECT_GT(from.Changes(), before);  // NOLINT(bugprone-use-after-move): a moved-from list is empty
 }
 
 }  // namespace

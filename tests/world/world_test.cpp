@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -111,6 +113,66 @@ TEST(WorldTest, FindRobotLeavesTheRosterCursorWhereItWas)
         EXPECT_EQ(world.roster.Name(), "3");
         EXPECT_EQ(world.roster.SavedCount(), 0);
     }
+}
+
+// FindRobot keeps the robots by number beside the roster: after every way
+// the roster changes it must find what a walk of the roster finds, the
+// first robot of the number in roster order, and never a robot that has
+// left or one of the world a copy was made from.
+TEST(WorldTest, FindRobotFindsWhatAWalkOfTheRosterFindsAfterEveryChange)
+{
+    const auto walk = [](World& world, std::int32_t number) {
+        Tank* found = nullptr;
+        world.roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {
+            if (found == nullptr && robot->Number() == number)
+                found = robot.get();
+        });
+        return found;
+    };
+    const auto expectAsWalked = [&](World& world, const char* after) {
+        SCOPED_TRACE(after);
+        for (const std::int32_t number : {-1, 0, 1, 2, 3, 4, 5, 6}) {
+            SCOPED_TRACE(number);
+            EXPECT_EQ(world.FindRobot(number), walk(world, number));
+        }
+    };
+    World world;
+    expectAsWalked(world, "nothing yet");
+    for (int slot = 0; slot < 4; ++slot)
+        AddProgram(world, IdleProgram());
+    expectAsWalked(world, "four robots");
+
+    world.roster.First();
+    world.roster.Next();
+    world.roster.Next();
+    world.roster.RemoveCurrent();  // robot 3, as a destroyed robot leaves
+    expectAsWalked(world, "robot 3 removed");
+    AddProgram(world, IdleProgram());
+    expectAsWalked(world, "robot 5 added");
+
+    // A second robot 2 ahead of the first: the first in roster order counts.
+    world.roster.First();
+    world.roster.Insert(std::make_unique<Tank>(FixtureConfig(), 2), "2");
+    expectAsWalked(world, "a second robot 2");
+    world.roster.First();
+    world.roster.Next();
+    world.roster.RemoveCurrent();
+    expectAsWalked(world, "the first robot 2 removed");
+
+    World other;
+    for (int slot = 0; slot < 3; ++slot)
+        AddProgram(other, IdleProgram());
+    world.CopyFrom(other);
+    expectAsWalked(world, "copied from a world of three");
+    EXPECT_NE(world.FindRobot(1), other.FindRobot(1));
+    other.Reset();
+    expectAsWalked(other, "the world copied from reset");
+    expectAsWalked(world, "the world copied from reset, in the copy");
+
+    world.Reset();
+    expectAsWalked(world, "reset");
+    AddProgram(world, IdleProgram());
+    expectAsWalked(world, "a robot after the reset");
 }
 
 TEST(WorldTest, ResetEmptiesTheWorldAndShellIdsGoOn)
