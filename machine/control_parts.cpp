@@ -1258,6 +1258,22 @@ void ControlParts::AddRobotEntry(std::int32_t number)
 
 void ControlParts::SetRobotEntries(std::span<const std::int32_t> numbers)
 {
+    const bool fits = numbers.size() <= listedNumbers_.size();
+    if (fits && robotEntries_.Changes() == listedAt_ && numbers.size() == listedCount_ &&
+        std::equal(numbers.begin(), numbers.end(), listedNumbers_.begin())) {
+        robotEntries_.Last();
+        return;
+    }
+    // The numbers the list will hold, whichever way below makes it.
+    const auto note = [&] {
+        if (!fits) {
+            listedAt_ = std::numeric_limits<std::uint64_t>::max();
+            return;
+        }
+        std::copy(numbers.begin(), numbers.end(), listedNumbers_.begin());
+        listedCount_ = numbers.size();
+        listedAt_ = robotEntries_.Changes();
+    };
     // AddRobotEntry is the only writer of the list and gives every entry its
     // text as its name as well, so the names tell the whole list.
     std::size_t index = 0;
@@ -1280,11 +1296,13 @@ void ControlParts::SetRobotEntries(std::span<const std::int32_t> numbers)
     });
     if (same) {
         robotEntries_.Last();
+        note();
         return;
     }
     robotEntries_.Clear();
     for (const std::int32_t number : numbers)
         AddRobotEntry(number);
+    note();
 }
 
 int ControlParts::LoadTCL(const std::string& path)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -347,6 +349,14 @@ private:
     // decoded_.size(), for a run's first test without a division.
     std::uint32_t decodedEntries_ = 0;
     double accumulator_ = 0.0;
+    // The numbers of the robot scan list as SetRobotEntries last made or
+    // kept it, good while the list's count of changes is listedAt_ (the
+    // largest count: none). A scan finds the same robots scan after scan,
+    // and comparing numbers costs less than comparing the list's texts.
+    // CopyFrom leaves them: the copied list's count has moved on.
+    std::array<std::int32_t, 8> listedNumbers_{};
+    std::size_t listedCount_ = 0;
+    std::uint64_t listedAt_ = std::numeric_limits<std::uint64_t>::max();
 };
 
 }  // namespace wyrmeld

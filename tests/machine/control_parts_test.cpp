@@ -510,6 +510,80 @@ TEST(ControlParts, SetRobotEntriesMakesTheListOfClearingAndAdding)
     }
 }
 
+// SetRobotEntries keeps the numbers of the list it made and keeps the list
+// when they come again: whatever changed the list in between (an entry
+// added or cleared by hand, a copy of another machine, a scan's cursor), a
+// run of sets makes the lists that clearing and adding make.
+TEST(ControlParts, SetRobotEntriesAgainMakesTheListOfClearingAndAddingWhateverCameBetween)
+{
+    enum class Between { Nothing, Added, Cleared, Copied, Scanned };
+    struct Step {
+        const char* change;
+        Between between;
+        std::vector<std::int32_t> numbers;
+    };
+    const std::vector<std::int32_t> nine = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const Step steps[] = {
+        {"first", Between::Nothing, {2, 3, 4}},
+        {"the same again", Between::Nothing, {2, 3, 4}},
+        {"the same after a scan step", Between::Scanned, {2, 3, 4}},
+        {"the same after an entry added", Between::Added, {2, 3, 4}},
+        {"the same after clearing", Between::Cleared, {2, 3, 4}},
+        {"one fewer", Between::Nothing, {2, 3}},
+        {"the same after a copy of a machine with others", Between::Copied, {2, 3}},
+        {"more than a battle holds", Between::Nothing, nine},
+        {"those again", Between::Nothing, nine},
+        {"a few after them", Between::Nothing, {4, 1}},
+        {"a long number", Between::Nothing, {4, 10}},
+        {"none", Between::Nothing, {}},
+        {"none again after a copy", Between::Copied, {}},
+    };
+    const auto entries = [](const ControlParts& machine) {
+        std::vector<std::string> texts;
+        machine.RobotEntries().ForEach(
+            [&](std::string_view name, const std::string& text) { texts.push_back(std::string(name) + "=" + text); });
+        texts.push_back("cursor " + std::string(machine.RobotEntries().Name()));
+        return texts;
+    };
+    ProgramBuilder first;
+    first.RobotScanFirst().Label("end").Jump("end");
+    ControlParts set;
+    ControlParts plain;
+    test_support::Load(set, first);
+    test_support::Load(plain, first);
+    // A machine whose own list was set to other numbers, to be copied.
+    ControlParts other;
+    test_support::Load(other, first);
+    other.SetRobotEntries(std::vector<std::int32_t>{3, 1});
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        for (ControlParts* machine : {&set, &plain}) {
+            ProgramRequest request;
+            switch (step.between) {
+            case Between::Nothing:
+                break;
+            case Between::Added:
+                machine->AddRobotEntry(7);
+                break;
+            case Between::Cleared:
+                machine->ClearRobotEntries();
+                break;
+            case Between::Copied:
+                machine->CopyFrom(other);
+                break;
+            case Between::Scanned:
+                machine->Step(request);
+                break;
+            }
+        }
+        set.SetRobotEntries(step.numbers);
+        plain.ClearRobotEntries();
+        for (const std::int32_t number : step.numbers)
+            plain.AddRobotEntry(number);
+        EXPECT_EQ(entries(set), entries(plain));
+    }
+}
+
 // Writing by a reserved entry is writing by number: reserving creates no
 // variable, the first write creates it in its place in the order, and a
 // copy of the machine takes the entry along.
