@@ -134,9 +134,13 @@ TEST(ShellTest, KeptSweptCornersFollowEveryMove)
         double y;
         std::int32_t heading;
     };
-    // Along an axis, at an angle, off the arena's edge (clamped), and a
-    // hostile heading near the 32-bit limit.
-    const Case cases[] = {{100.0, 100.0, 0}, {250.0, 250.0, 137}, {495.0, 5.0, 45}, {3.0, 3.0, 2147483647}};
+    // Along an axis, at an angle, off the arena's edge (clamped), a hostile
+    // heading near the 32-bit limit, and shells at NaN and near the largest
+    // doubles, whose widths round or are not numbers.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {{100.0, 100.0, 0},        {250.0, 250.0, 137},   {495.0, 5.0, 45},
+                          {3.0, 3.0, 2147483647},   {nan, 100.0, 30},      {100.0, -nan, 200},
+                          {1.7e308, -1.7e308, 300}, {1e-310, -1e-310, 90}, {3.0, 1e16, 2000000}};
     const auto same = [](const BoundingBox::Corners& kept, const BoundingBox::Corners& fresh) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.lowX), std::bit_cast<std::uint64_t>(fresh.lowX));
         EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.highX), std::bit_cast<std::uint64_t>(fresh.highX));
@@ -282,6 +286,7 @@ TEST(ShellListTest, CheckOfARobotAgreesWithTheWalkOverItsBody)
     // The robot is number 2 at (92, 100); a shell fired at (100, 100) ends
     // its move over the body.
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
     const Case cases[] = {
         {"no shell", {}},
         {"only its own shells", {{100, 100, 2}, {300, 300, 2}}},
@@ -292,9 +297,13 @@ TEST(ShellListTest, CheckOfARobotAgreesWithTheWalkOverItsBody)
         {"all hit", {{100, 100, 1}, {101, 100, 3}, {100, 101, 4}}},
         {"a shell at NaN and one that hits", {{nan, 100, 1}, {100, 100, 3}}},
         {"a shell at NaN alone", {{100, nan, 1}}},
+        // Boxes apart along one axis with no number on the other.
+        {"shells beside the robot at NaN", {{300, nan, 1}, {nan, 300, 3}, {-300, nan, 4}, {nan, -300, 1}}},
+        {"shells out at infinity", {{infinity, 100, 1}, {-infinity, 100, 3}, {100, infinity, 4}, {100, -infinity, 1}}},
+        {"shells at infinity and NaN", {{infinity, nan, 1}, {nan, -infinity, 3}, {-infinity, -infinity, 4}}},
     };
     // A robot at NaN has a body whose corners make no promise of order.
-    for (const double robotX : {92.0, nan}) {
+    for (const double robotX : {92.0, nan, infinity}) {
         Tank robot(test_support::FixtureConfig(), 2);
         test_support::Place(robot, robotX, 100.0);
         for (const Case& c : cases) {
