@@ -103,17 +103,24 @@ void DashParts::Tick(EnergyStore& pool, std::int32_t ticks)
 
     buffer_.Charge(pool);
     const std::int32_t drawn = buffer_.Store().Withdraw(Consumption());
+    // A thrust of the last tick's amount along its heading has the last
+    // tick's components: the figures were worked out for that heading and
+    // have not changed since, and the divisor never does. Most ticks draw
+    // the same amount along the same heading.
+    const bool sameThrust = hasFigures_ && drawn == thrust_.amount && direction_ == thrust_.direction;
     thrust_ = Thrust{drawn, direction_, divisor_};
-    if (!hasFigures_ || figuresDirection_ != direction_) {
-        const double angle = thrust_.Angle();
-        sine_ = math::Sin(angle);
-        cosine_ = math::Cos(angle);
-        figuresDirection_ = direction_;
-        hasFigures_ = true;
+    if (!sameThrust) {
+        if (!hasFigures_ || figuresDirection_ != direction_) {
+            const double angle = thrust_.Angle();
+            sine_ = math::Sin(angle);
+            cosine_ = math::Cos(angle);
+            figuresDirection_ = direction_;
+            hasFigures_ = true;
+        }
+        // The same products as thrust_.X() and thrust_.Y().
+        thrustX_ = thrust_.Scaled(sine_);
+        thrustY_ = thrust_.Scaled(cosine_);
     }
-    // The same products as thrust_.X() and thrust_.Y().
-    thrustX_ = thrust_.Scaled(sine_);
-    thrustY_ = thrust_.Scaled(cosine_);
     position_.SetX(position_.X() + thrustX_);
     position_.SetY(position_.Y() + thrustY_);
     // Without a push (both +0.0, as a worked-off push always ends) the push
