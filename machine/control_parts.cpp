@@ -498,12 +498,13 @@ ControlParts::Decoded ControlParts::DecodeEntry(std::int32_t offset)
     Decoded decoded = DecodeOffsets(offset);
     if (decoded.action == Action::Checked)
         return decoded;
-    // An offset becomes the position of its entry: the entry's byte offset in the table.
+    // An offset becomes the distance to its entry: the difference of the
+    // two entries' byte offsets in the table.
     const auto toPosition = [&](std::int32_t& target) {
         const std::uint32_t index = std::rotr(static_cast<std::uint32_t>(target), 2);
         if (index >= decoded_.size())
             return false;
-        target = static_cast<std::int32_t>(index * sizeof(Decoded));
+        target = (static_cast<std::int32_t>(index) - offset / 4) * static_cast<std::int32_t>(sizeof(Decoded));
         return true;
     };
     Decoded checked;
@@ -590,7 +591,7 @@ void ControlParts::Decode(std::uint32_t index)
     std::uint32_t line[kLongestStretch];
     int length = 0;
     const auto nextOf = [&](std::uint32_t at) {
-        return static_cast<std::uint32_t>(decoded_[at].next) / sizeof(Decoded);
+        return at + static_cast<std::uint32_t>(decoded_[at].next / static_cast<std::int32_t>(sizeof(Decoded)));
     };
     decoded_[index] = DecodeEntry(static_cast<std::int32_t>(index * 4));
     line[length++] = index;
@@ -783,18 +784,25 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
         &&jumpIfZeroLoadVariable,
     };
     static_assert(std::size(kActionCode) == 2 * kActions);
-    Decoded* const table = decoded_.data();
-    // An entry by its position, the byte offset that Decode gave: one load
-    // and an add take a step to the entry after it.
-    std::byte* const bytes = reinterpret_cast<std::byte*>(table);
-    const auto at = [bytes](std::int32_t position) { return reinterpret_cast<Decoded*>(bytes + position); };
-    // The counter's offset of an entry's position: an entry per four bytes.
-    const auto offsetAt = [](std::int32_t position) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(position) / (sizeof(Decoded) / 4));
+    // The entry at a distance that Decode gave from the one the run stands
+    // on: one load and an add take a step to the entry after it.
+    const auto on = [](Decoded* entry, std::int32_t distance) {
+        return reinterpret_cast<Decoded*>(reinterpret_cast<std::byte*>(entry) + distance);
+    };
+    // The counter's offset of an entry: an entry per four bytes. The steps
+    // need no table, so the table is read again where a run ends (the
+    // empty statement says that memory may have changed), and no register
+    // holds it meanwhile.
+    const auto offsetOf = [this](const Decoded* entry) {
+        asm volatile("" ::: "memory");
+        return static_cast<std::int32_t>(entry - decoded_.data()) * 4;
     };
     double accumulator = 0.0;
-    const auto variable = [this](std::int32_t offset) {
-        return variables_.GetAtOffset(static_cast<std::uint32_t>(offset));
+    // The variables' entries: the table gains none while the decoded steps
+    // run, since a store that would create a variable leaves them.
+    std::byte* const values = variables_.EntryBytes();
+    const auto variable = [values](std::int32_t offset) {
+        return VariableTable::ValueAtOffset(values, static_cast<std::uint32_t>(offset));
     };
     const std::uint32_t index = std::rotr(static_cast<std::uint32_t>(counter_.value), 2);
     Decoded* decoded = nullptr;
@@ -803,7 +811,7 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
     if (index >= decodedEntries_)
         goto slowly;
     accumulator = accumulator_;
-    decoded = table + index;
+    decoded = decoded_.data() + index;
 // Inside a stretch the budget is counted ahead: remaining holds the steps
 // left after the stretch, so before an entry of it the steps left are
 // remaining + stretch - 1. A step that leaves the stretch early (a store
@@ -823,7 +831,7 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
 // tests both: the step taken and the stretch ahead.
 #define WYRMELD_STEP_TO(position, step)                                                                                \
     do {                                                                                                               \
-        decoded = at(position);                                                                                        \
+        decoded = on(decoded, position);                                                                               \
         if ((remaining -= decoded->stretch) > 0) [[likely]]                                                            \
             goto* kActionCode[kActions + static_cast<std::uint8_t>(decoded->action)];                                  \
         remaining += decoded->stretch - 1;                                                                             \
@@ -842,7 +850,7 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
     do {                                                                                                               \
         if (--remaining == 0)                                                                                          \
             goto last;                                                                                                 \
-        decoded = at(decoded->next);                                                                                   \
+        decoded = on(decoded, decoded->next);                                                                          \
         goto* kActionCode[static_cast<std::uint8_t>(decoded->action)];                                                 \
     } while (false)
 // The first step of a pair: the run ends after it when the budget does,
@@ -857,7 +865,7 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
 // ends it, without a test.
 #define WYRMELD_INSIDE_NEXT()                                                                                          \
     do {                                                                                                               \
-        decoded = at(decoded->next);                                                                                   \
+        decoded = on(decoded, decoded->next);                                                                          \
         goto* kActionCode[kActions + static_cast<std::uint8_t>(decoded->action)];                                      \
     } while (false)
 // The bodies the two codes of an action share.
@@ -871,17 +879,17 @@ int ControlParts::RunDecoded(int budget, int remaining, ProgramRequest& request)
     } while (false)
 #define WYRMELD_STORE_OR(create)                                                                                       \
     do {                                                                                                               \
-        if (!variables_.WrittenAtOffset(static_cast<std::uint32_t>(decoded->word[0]))) [[unlikely]] {                  \
+        if (!VariableTable::WrittenAtOffset(values, static_cast<std::uint32_t>(decoded->word[0]))) [[unlikely]] {      \
             create;                                                                                                    \
             goto checked;                                                                                              \
         }                                                                                                              \
-        variables_.SetWrittenAtOffset(static_cast<std::uint32_t>(decoded->word[0]), accumulator);                      \
+        VariableTable::ValueAtOffset(values, static_cast<std::uint32_t>(decoded->word[0])) = accumulator;              \
     } while (false)
 // The other paths take this step, from the machine's own fields.
 undecoded:
 checked:
     accumulator_ = accumulator;
-    counter_.value = static_cast<std::int32_t>(decoded - table) * 4;
+    counter_.value = offsetOf(decoded);
     goto slowly;
 gotoNext:
     // The only action that is not straight whose last item may be a constant.
@@ -981,7 +989,7 @@ pop : {
     // A pop on an empty stack does nothing.
     if (depth_ == 0)
         WYRMELD_COUNTED_NEXT();
-    const Frame frame = stack_[--depth_];
+    const Frame& frame = stack_[--depth_];
     if (frame.kind != kCallFrame) {
         accumulator = PopOperation(frame.op, frame.value, accumulator);
         WYRMELD_COUNTED_NEXT();
@@ -1001,7 +1009,7 @@ pop : {
 popInside : {
     if (depth_ == 0)
         WYRMELD_INSIDE_NEXT();
-    const Frame frame = stack_[--depth_];
+    const Frame& frame = stack_[--depth_];
     if (frame.kind != kCallFrame) {
         accumulator = PopOperation(frame.op, frame.value, accumulator);
         WYRMELD_INSIDE_NEXT();
@@ -1116,13 +1124,13 @@ raised:
     --remaining;
 last:
     counter_.step = decoded->step;
-    counter_.value = offsetAt(decoded->next);
+    counter_.value = offsetOf(on(decoded, decoded->next));
     accumulator_ = accumulator;
     return budget - remaining;
 lastOn:
     // The run's last step went on to this entry.
     counter_.step = lastStep;
-    counter_.value = offsetAt(static_cast<std::int32_t>(reinterpret_cast<std::byte*>(decoded) - bytes));
+    counter_.value = offsetOf(decoded);
     accumulator_ = accumulator;
     return budget;
 slowly:

@@ -216,8 +216,9 @@ private:
     };
     // Each action ends with the counter on the entry next (a jump taken:
     // on the entry word[0]), with step as its last item size. Both name an
-    // entry by its position, its byte offset in the table. A variable entry
-    // word[0] is named the same way, by its VariableTable::OffsetOf.
+    // entry by its distance from this one, the difference of their byte
+    // offsets in the table, so a copied table needs no change. A variable
+    // entry word[0] is named by its byte offset, its VariableTable::OffsetOf.
     //
     // A straight action always goes on to its entry next and can raise
     // nothing but a call frame's request, and fault only where a store
@@ -226,7 +227,7 @@ private:
     // knows how many steps are left to that one: a run with more steps of
     // budget than that takes them all without testing the budget.
     struct Decoded {
-        std::int32_t next = 0;  // the position of the entry after the step (a jump: not taken)
+        std::int32_t next = 0;  // the distance to the entry after the step (a jump: not taken)
         Action action = Action::Undecoded;
         std::uint8_t step = 4;  // the counter's last item size after the step
         // One more than the steps of straight actions from this entry on

@@ -81,13 +81,21 @@ public:
     {
         return static_cast<std::uint32_t>(index) * static_cast<std::uint32_t>(sizeof(Entry));
     }
-    double GetAtOffset(std::uint32_t offset) const { return EntryAtOffset(offset).value; }
+    // Whether the variable of the entry at the offset has been written.
     bool WrittenAtOffset(std::uint32_t offset) const { return EntryAtOffset(offset).written; }
-    void SetWrittenAtOffset(std::uint32_t offset, double value)
+
+    // The entries' bytes, for a caller that reaches many values by offset
+    // while the table gains no entry (Reserve and a first write may move
+    // them): the value of the entry at an offset, which a caller may write
+    // once the entry's variable has been written, and whether it has been.
+    std::byte* EntryBytes() { return reinterpret_cast<std::byte*>(entries_.data()); }
+    static double& ValueAtOffset(std::byte* bytes, std::uint32_t offset)
     {
-        Entry& entry = const_cast<Entry&>(EntryAtOffset(offset));
-        assert(entry.written);
-        entry.value = value;
+        return reinterpret_cast<Entry*>(bytes + offset)->value;
+    }
+    static bool WrittenAtOffset(const std::byte* bytes, std::uint32_t offset)
+    {
+        return reinterpret_cast<const Entry*>(bytes + offset)->written;
     }
 
     std::size_t Size() const { return order_.size(); }
