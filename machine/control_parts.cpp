@@ -1100,6 +1100,17 @@ popJumpIfZero:
     if (depth_ == 0 || stack_[depth_ - 1].kind == kCallFrame)
         goto pop;
     --depth_;
+    // The frame of a condition's "&", the commonest, is settled inline:
+    // PopOperation's result, 1.0 or 0.0, and the jump it makes, taken
+    // exactly when the result is 0.0.
+    if (stack_[depth_].op == static_cast<std::int32_t>(Operator::And)) {
+        const bool both = ToInt32(stack_[depth_].value) != 0 && ToInt32(accumulator) != 0;
+        accumulator = both ? 1.0 : 0.0;
+        WYRMELD_ON(1);
+        if (!both)
+            WYRMELD_TAKEN();
+        WYRMELD_NEXT();
+    }
     accumulator = PopOperation(stack_[depth_].op, stack_[depth_].value, accumulator);
     WYRMELD_ON(1);
     if (ToInt32(accumulator) == 0)
