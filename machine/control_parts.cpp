@@ -1278,10 +1278,15 @@ void ControlParts::AddRobotEntry(std::int32_t number)
 void ControlParts::SetRobotEntries(std::span<const std::int32_t> numbers)
 {
     const bool fits = numbers.size() <= listedNumbers_.size();
-    if (fits && robotEntries_.Changes() == listedAt_ && numbers.size() == listedCount_ &&
-        std::equal(numbers.begin(), numbers.end(), listedNumbers_.begin())) {
-        robotEntries_.Last();
-        return;
+    if (fits && robotEntries_.Changes() == listedAt_ && numbers.size() == listedCount_) {
+        // A loop of its own: std::equal calls memcmp for a few numbers.
+        std::size_t same = 0;
+        while (same < numbers.size() && numbers[same] == listedNumbers_[same])
+            ++same;
+        if (same == numbers.size()) {
+            robotEntries_.Last();
+            return;
+        }
     }
     // The numbers the list will hold, whichever way below makes it.
     const auto note = [&] {

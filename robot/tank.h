@@ -102,6 +102,8 @@ public:
         RobotDetails();
         return robotDetailsInOrder_;
     }
+    // The same, for a caller that has called RobotDetails() already.
+    bool ReservedRobotDetailsInOrder() const { return robotDetailsInOrder_; }
     // Whether the details of a found robot (or shell) have been answered
     // once: every variable of the group but the count then exists, since
     // variables are never removed, and a later answer changes only values.

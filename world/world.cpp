@@ -665,7 +665,7 @@ double World::AnswerRobotDetails(Tank& robot, std::string_view name)
     if (robot.FoundRobotAnswered()) {
         // Entries in number order are the first entry plus the offset of
         // the number: the same entries as the table of them holds.
-        if (robot.RobotDetailsInOrder()) {
+        if (robot.ReservedRobotDetailsInOrder()) {
             const std::int32_t first = entries[0];
             answerBy([&](std::int32_t variable, double value) {
                 control.SetWrittenVariableAt(first + (variable - var::kDetailResult), value);
