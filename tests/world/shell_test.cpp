@@ -136,10 +136,12 @@ TEST(ShellTest, KeptSweptCornersFollowEveryMove)
     };
     // Along an axis, at an angle, off the arena's edge (clamped), a hostile
     // heading near the 32-bit limit, and shells at NaN and near the largest
-    // doubles, whose widths round or are not numbers.
+    // doubles, whose widths round or are not numbers. The NaNs are positive:
+    // which sign a sum of two NaNs keeps depends on the order the compiler
+    // puts them in, and corners are only ever compared.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {{100.0, 100.0, 0},        {250.0, 250.0, 137},   {495.0, 5.0, 45},
-                          {3.0, 3.0, 2147483647},   {nan, 100.0, 30},      {100.0, -nan, 200},
+                          {3.0, 3.0, 2147483647},   {nan, 100.0, 30},      {100.0, nan, 200},
                           {1.7e308, -1.7e308, 300}, {1e-310, -1e-310, 90}, {3.0, 1e16, 2000000}};
     const auto same = [](const BoundingBox::Corners& kept, const BoundingBox::Corners& fresh) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.lowX), std::bit_cast<std::uint64_t>(fresh.lowX));
