@@ -135,7 +135,9 @@ private:
     BatteryParts battery_;
     ShieldParts shield_;
     CannonParts cannon_;
-    ControlParts control_;
+    // The machine starts on a line of its own, so that where its tables lie,
+    // and what a step costs in them, does not move with the fields before it.
+    alignas(64) ControlParts control_;
     DashParts dash_;
     // -1 until reserved.
     RobotDetailEntries robotDetailEntries_;
