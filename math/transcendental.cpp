@@ -66,7 +66,7 @@ static_assert(detail::kSinCosEntries > 0.79 * kTableScale + 1 && detail::kAtanEn
 // never asks for the same quotient twice). Zero-initialised, so an empty
 // slot holds the argument +0, which never gets here. A battle's arguments
 // are the headings of the drives and of the shells fired, a few hundred in
-// all: a thousand slots keep nearly all of them, where a few dozen had a
+// all: two thousand slots keep nearly all of them, where a few dozen had a
 // robot that turns to many headings work most of them out again.
 struct MemoEntry {
     std::uint64_t argument;
@@ -90,7 +90,7 @@ public:
     }
 
 private:
-    static constexpr int kSlotBits = 10;
+    static constexpr int kSlotBits = 11;
     static std::size_t Slot(double argument)
     {
         const std::uint64_t mixed = std::bit_cast<std::uint64_t>(argument) * 0xbf58476d1ce4e5b9ull;
