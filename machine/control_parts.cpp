@@ -590,9 +590,10 @@ void ControlParts::Decode(std::uint32_t index)
     // would make it longer is left to the checked path.
     std::uint32_t line[kLongestStretch];
     int length = 0;
-    const auto nextOf = [&](std::uint32_t at) {
-        return at + static_cast<std::uint32_t>(decoded_[at].next / static_cast<std::int32_t>(sizeof(Decoded)));
-    };
+    // A distance is a whole number of entries, so the shift divides it
+    // exactly, negative ones included.
+    static_assert(sizeof(Decoded) == 16);
+    const auto nextOf = [&](std::uint32_t at) { return at + static_cast<std::uint32_t>(decoded_[at].next >> 4); };
     decoded_[index] = DecodeEntry(static_cast<std::int32_t>(index * 4));
     line[length++] = index;
     while (IsStraight(decoded_[line[length - 1]].action)) {
@@ -626,8 +627,13 @@ void ControlParts::Decode(std::uint32_t index)
         }
     };
     // Pairing only makes entries shorter or ends a stretch (a pop and its
-    // jump), so stretches that fit before it fit after it.
-    countStretches();
+    // jump), so stretches that fit before it fit after it. The first count
+    // only matters where one may not fit: no entry's stretch exceeds the
+    // line's length and the stretch of the entry after the line.
+    const Decoded& last = decoded_[line[length - 1]];
+    const int after = IsStraight(last.action) ? decoded_[nextOf(line[length - 1])].stretch : 0;
+    if (length + after > kLongestStretch)
+        countStretches();
     for (int at = 0; at < length; ++at) {
         Decoded& entry = decoded_[line[at]];
         const std::int32_t words = stride(entry.action);

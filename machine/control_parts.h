@@ -234,6 +234,9 @@ private:
         // (the entry's own included), up to the first entry that is not
         // straight: 1 for an entry that is not straight itself.
         std::uint8_t stretch = 1;
+        // Keeps the first eight bytes free of padding, so that a new table
+        // is filled by whole words.
+        std::uint8_t spare = 0;
         union {
             double constant;
             std::int32_t word[2];
