@@ -528,7 +528,8 @@ TEST(StepPaths, StatementShapedImagesMatchTheReference)
 
 // Images that no generator above makes often: a loop at the very end of the
 // image, a full stack, pops of an empty one, a call frame of code 0 raising
-// nothing inside a run, and an image too large for the decoded table.
+// nothing inside a run, a straight line decoded in two parts, and an image
+// too large for the decoded table.
 TEST(StepPaths, HandPickedImagesMatchTheReference)
 {
     struct Case {
@@ -567,8 +568,23 @@ TEST(StepPaths, HandPickedImagesMatchTheReference)
         .Label("top")
         .Request(RequestCode::RobotScan)
         .Jump(0);
+    // A straight line first entered past its middle, so that the line
+    // decoded later from its start ends at entries already counted and is
+    // too long as a whole. The entry where it stops fitting is left to the
+    // checked path, and it is the second of a load and an addition, which
+    // must then stay apart: the pair would add that entry's empty constant
+    // too, and turn the negative zero stored below into a positive one.
+    ProgramBuilder lineEnteredLate;
+    lineEnteredLate.Load(-0.0).Store(1).Jump("late").Label("start");
+    for (int pair = 0; pair < 3; ++pair)
+        lineEnteredLate.LoadVariable(1).Apply(Operator::Add, -0.0);
+    lineEnteredLate.Store(2).Load(0.0).Label("late");
+    for (int load = 0; load < 252; ++load)
+        lineEnteredLate.Load(load);
+    lineEnteredLate.Jump("start");
     const Case cases[] = {
         {"a full stack and pops of an empty one", fullStack},
+        {"a long line entered past its middle", lineEnteredLate},
         {"a call of code 0", callOfCodeZero},
         {"a loop at the very end", loopAtTheEnd},
         {"jumps into operands", jumpIntoOperands},
