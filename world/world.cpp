@@ -284,23 +284,16 @@ void World::StepProgramRounds(int rounds)
 
 [[gnu::always_inline]] inline void World::StepRoundStretch(int rounds)
 {
-    if (rounds <= 0 || roster.First() != 1)
+    if (rounds <= 0)
         return;
-    // 64 bytes, so that a runner is found from its place by a shift. The
-    // request is left unset until the runner's first run sets it, so that
-    // places without a runner cost nothing.
-    struct Runner {
-        union {
-            ProgramRequest request;
-        };
-        ControlParts* control;
-        Tank* robot;
-        CursorList<std::unique_ptr<Tank>>::Position position;
-        Runner() {}
-    };
+    if (runnersMadeAt_ != roster.Changes()) [[unlikely]]
+        MakeRunners();
+    const unsigned count = runnerCount_;
+    if (count == 0)
+        return;
     static_assert(sizeof(Runner) == 64);
     static_assert(std::is_trivially_destructible_v<ProgramRequest>);
-    std::array<Runner, kMostRunners> runners;
+    std::array<Runner, kMostRunners>& runners = runners_;
     // The order of the answers: a runner's key is the round its machine
     // stands after (from 0) times kMostRunners plus its place in the roster,
     // and a waiting request's key the key of the round that raised it (from
@@ -318,18 +311,16 @@ void World::StepProgramRounds(int rounds)
         else
             late |= std::uint64_t{1} << (key - 64);
     };
-    // Each runner's machine runs up to its first request.
+    // Each runner's machine runs up to its first request. A run touches
+    // nothing but its machine, so the roster's cursor stays where it is
+    // until the first answer moves it.
     unsigned place = 0;
     do {
         Runner& runner = runners[place];
-        runner.robot = roster.Data()->get();
-        runner.control = &runner.robot->Control();
-        runner.position = roster.CurrentPosition();
         const int taken = runner.control->Run(rounds, runner.request);
         if (runner.request.code != 0)
             wait(place + static_cast<unsigned>(taken) * kMostRunners);
-        ++place;
-    } while (roster.Next() == 1);
+    } while (++place < count);
     const auto end = static_cast<unsigned>(rounds) * kMostRunners;
     // The answers, with the choice of noting them made once for all of them.
     const auto answerAll = [&]<bool kNoting>() __attribute__((always_inline))
@@ -364,9 +355,24 @@ void World::StepProgramRounds(int rounds)
         answerAll.template operator()<true>();
     else
         answerAll.template operator()<false>();
-    // Found again rather than kept, which would hold a register through
-    // the answers: the last robot lies at most three steps on.
-    roster.Last();
+    // The last runner's place is the roster's last node.
+    roster.MoveTo(runners[count - 1].position);
+}
+
+void World::MakeRunners()
+{
+    runnerCount_ = 0;
+    if (roster.First() == 1) {
+        do {
+            if (runnerCount_ == kMostRunners)
+                break;
+            Runner& runner = runners_[runnerCount_++];
+            runner.robot = roster.Data()->get();
+            runner.control = &runner.robot->Control();
+            runner.position = roster.CurrentPosition();
+        } while (roster.Next() == 1);
+    }
+    runnersMadeAt_ = roster.Changes();
 }
 
 void World::StepManyRounds(int rounds)

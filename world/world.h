@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/cursor_list.h"
+#include "machine/control_parts.h"
 #include "robot/configuration.h"
 #include "world/display_list.h"
 #include "world/shell.h"
@@ -181,6 +182,8 @@ private:
     // StepProgramRounds for at most kRoundsAtOnce rounds and at most
     // kMostRunners robots.
     void StepRoundStretch(int rounds);
+    // Makes runners_ from the roster as it is now, in roster order.
+    [[gnu::noinline]] void MakeRunners();
     // A raised request's answer, and its note in the robot's last request.
     void AnswerRequest(Tank& robot, const ProgramRequest& request);
     // AnswerRequest with the request noted.
@@ -237,6 +240,29 @@ private:
     // none made yet.
     std::array<Tank*, 4> robotsByNumber_{};
     std::uint64_t robotsIndexedAt_ = std::numeric_limits<std::uint64_t>::max();
+    // A robot of the program rounds: its machine, its place in the roster and
+    // the request its machine last raised. 64 bytes, so that a runner is
+    // found from its place by a shift. The request is left unset until the
+    // runner's first run of an event sets it, so that places without a
+    // runner cost nothing.
+    struct Runner {
+        union {
+            ProgramRequest request;
+        };
+        ControlParts* control;
+        Tank* robot;
+        CursorList<std::unique_ptr<Tank>>::Position position;
+        Runner() {}
+    };
+    // The runners of the roster's robots in roster order, as the roster held
+    // them when its count of changes was runnersMadeAt_: the roster changes
+    // only when a robot enters or leaves or the world is copied, which the
+    // count sees, while the rounds run every event. A robot keeps its
+    // machine and its node for as long as it is in the roster. The largest
+    // count stands for none made yet.
+    std::array<Runner, kMostRunners> runners_;
+    std::uint32_t runnerCount_ = 0;
+    std::uint64_t runnersMadeAt_ = std::numeric_limits<std::uint64_t>::max();
     bool keepRequestNotes_ = true;
     bool keepTraceLines_ = true;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -272,6 +273,89 @@ TEST(WorldTest, ProgramRoundsAnswerRequestsInTheOrderOfSingleRounds)
                 }
             }
             EXPECT_GT(Texts(rounds.messages).size(), 20u);
+        }
+    }
+}
+
+// The rounds keep what they know of the roster's robots from one event to
+// the next; every change of the roster between events (a robot that leaves
+// as a destroyed robot does, one that enters, a copy of another world or of
+// an earlier state, as a snapshot's restore makes) must reach them, so that
+// the rounds still answer as single rounds do and never run a robot that has
+// left or one of the world copied from.
+TEST(WorldTest, ProgramRoundsFollowTheRosterWhenItChangesBetweenEvents)
+{
+    const auto program = [](int robot) {
+        ProgramBuilder builder;
+        builder.Label("top");
+        for (int idle = 0; idle < robot % 3; ++idle)
+            builder.Op(static_cast<Opcode>(9));
+        builder.Load(robot).Trace(robot * 10 + 1).Request(RequestCode::BatteryLevel).Store(robot).Jump("top");
+        return builder;
+    };
+    const auto removeAt = [](World& world, int place) {
+        world.roster.First();
+        for (int step = 0; step < place; ++step)
+            world.roster.Next();
+        world.roster.RemoveCurrent();
+    };
+    World rounds;
+    World single;
+    World earlierRounds;
+    World earlierSingle;
+    struct Change {
+        const char* name;
+        std::function<void(World& world, World& earlier)> apply;
+    };
+    const Change changes[] = {
+        {"four robots", [&](World&, World&) {}},
+        {"the third robot leaves", [&](World& world, World&) { removeAt(world, 2); }},
+        {"a robot enters", [&](World& world, World&) { AddProgram(world, program(5)); }},
+        {"an earlier state kept", [&](World& world, World& earlier) { earlier.CopyFrom(world); }},
+        {"the first robot leaves", [&](World& world, World&) { removeAt(world, 0); }},
+        {"the last robot leaves", [&](World& world, World&) { removeAt(world, 2); }},
+        {"the earlier state restored", [&](World& world, World& earlier) { world.CopyFrom(earlier); }},
+        {"the earlier state reset after the restore", [&](World&, World& earlier) { earlier.Reset(); }},
+        {"copied from a world of two",
+         [&](World& world, World&) {
+             World two;
+             AddProgram(two, program(6));
+             AddProgram(two, program(7));
+             world.CopyFrom(two);
+         }},
+        {"every robot leaves",
+         [&](World& world, World&) {
+             while (!world.roster.IsEmpty())
+                 removeAt(world, 0);
+         }},
+        {"a robot enters an empty roster", [&](World& world, World&) { AddProgram(world, program(8)); }},
+    };
+    for (World* world : {&rounds, &single}) {
+        for (int robot = 1; robot <= 4; ++robot)
+            AddProgram(*world, program(robot));
+    }
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply(rounds, earlierRounds);
+        change.apply(single, earlierSingle);
+        // Two events after each change: the first makes the rounds' view of
+        // the roster again, the second uses it as made.
+        for (int event = 0; event < 2; ++event) {
+            SCOPED_TRACE(event);
+            rounds.StepProgramRounds(30);
+            test_support::StepPrograms(single, 30);
+            ASSERT_EQ(Names(rounds.roster), Names(single.roster));
+            EXPECT_EQ(Texts(rounds.messages), Texts(single.messages));
+            if (single.roster.IsEmpty())
+                continue;
+            ASSERT_NE(rounds.roster.Data(), nullptr);
+            EXPECT_EQ((*rounds.roster.Data())->Number(), (*single.roster.Data())->Number());
+            single.roster.ForEach([&](std::string_view, const std::unique_ptr<Tank>& robot) {
+                SCOPED_TRACE(robot->Number());
+                const ControlParts& machine = rounds.FindRobot(robot->Number())->Control();
+                EXPECT_EQ(machine.Counter().value, robot->Control().Counter().value);
+                EXPECT_EQ(machine.Variable(robot->Number()), robot->Control().Variable(robot->Number()));
+            });
         }
     }
 }
