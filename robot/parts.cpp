@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/integer.h"
+#include "math/square_root.h"
 #include "math/transcendental.h"
 
 namespace wyrmeld {
@@ -189,7 +190,7 @@ void DashParts::AddPush(double dx, double dy)
     pushY_ += dy;
 }
 
-std::int32_t DashParts::Speed() const { return ToInt32(std::sqrt(thrustX_ * thrustX_ + thrustY_ * thrustY_)); }
+std::int32_t DashParts::Speed() const { return ToInt32(math::SquareRoot(thrustX_ * thrustX_ + thrustY_ * thrustY_)); }
 
 void DashParts::SetArea(double xmin, double ymin, double xmax, double ymax)
 {

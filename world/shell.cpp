@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "math/square_root.h"
 #include "math/transcendental.h"
 #include "robot/tank.h"
 
@@ -89,7 +90,7 @@ BoundingBox Shell::SweptBox() const
     return swept;
 }
 
-double Shell::Speed() const { return std::sqrt(stepX_ * stepX_ + stepY_ * stepY_); }
+double Shell::Speed() const { return math::SquareRoot(stepX_ * stepX_ + stepY_ * stepY_); }
 
 int ShellList::Fire(double x, double y, EnergyStore& shot, std::int32_t heading, std::int32_t owner)
 {

@@ -16,6 +16,7 @@
 #include "base/integer.h"
 #include "machine/control_parts.h"
 #include "machine/instructions.h"
+#include "math/square_root.h"
 #include "math/transcendental.h"
 #include "robot/tank.h"
 #include "world/trace_line.h"
@@ -96,7 +97,7 @@ double Distance(double fromX, double fromY, double toX, double toY)
 {
     const double dx = fromX - toX;
     const double dy = fromY - toY;
-    return std::sqrt(dx * dx + dy * dy);
+    return math::SquareRoot(dx * dx + dy * dy);
 }
 
 namespace {
