@@ -456,6 +456,16 @@ TEST(ControlParts, ScanListsAreRebuiltByClearing)
     EXPECT_TRUE(machine.ShellEntries().IsEmpty());
 }
 
+// A machine's robot scan entries as name=text, then where the cursor is.
+std::vector<std::string> RobotEntryTexts(const ControlParts& machine)
+{
+    std::vector<std::string> texts;
+    machine.RobotEntries().ForEach(
+        [&](std::string_view name, const std::string& text) { texts.push_back(std::string(name) + "=" + text); });
+    texts.push_back("cursor " + std::string(machine.RobotEntries().Name()));
+    return texts;
+}
+
 // Setting the robot entries in one go makes the list that clearing it and
 // adding them one by one makes, whether or not it held them already.
 TEST(ControlParts, SetRobotEntriesMakesTheListOfClearingAndAdding)
@@ -481,13 +491,6 @@ TEST(ControlParts, SetRobotEntriesMakesTheListOfClearingAndAdding)
         {"none before", {}, false, {-7, 12}},
         {"none at all", {}, false, {}},
     };
-    const auto entries = [](const ControlParts& machine) {
-        std::vector<std::string> texts;
-        machine.RobotEntries().ForEach(
-            [&](std::string_view name, const std::string& text) { texts.push_back(std::string(name) + "=" + text); });
-        texts.push_back("cursor " + std::string(machine.RobotEntries().Name()));
-        return texts;
-    };
     ProgramBuilder first;
     first.RobotScanFirst().Label("end").Jump("end");
     for (const Case& c : cases) {
@@ -506,7 +509,7 @@ TEST(ControlParts, SetRobotEntriesMakesTheListOfClearingAndAdding)
         plain.ClearRobotEntries();
         for (const std::int32_t number : c.after)
             plain.AddRobotEntry(number);
-        EXPECT_EQ(entries(set), entries(plain));
+        EXPECT_EQ(RobotEntryTexts(set), RobotEntryTexts(plain));
     }
 }
 
@@ -537,13 +540,6 @@ TEST(ControlParts, SetRobotEntriesAgainMakesTheListOfClearingAndAddingWhateverCa
         {"a long number", Between::Nothing, {4, 10}},
         {"none", Between::Nothing, {}},
         {"none again after a copy", Between::Copied, {}},
-    };
-    const auto entries = [](const ControlParts& machine) {
-        std::vector<std::string> texts;
-        machine.RobotEntries().ForEach(
-            [&](std::string_view name, const std::string& text) { texts.push_back(std::string(name) + "=" + text); });
-        texts.push_back("cursor " + std::string(machine.RobotEntries().Name()));
-        return texts;
     };
     ProgramBuilder first;
     first.RobotScanFirst().Label("end").Jump("end");
@@ -580,7 +576,7 @@ TEST(ControlParts, SetRobotEntriesAgainMakesTheListOfClearingAndAddingWhateverCa
         plain.ClearRobotEntries();
         for (const std::int32_t number : step.numbers)
             plain.AddRobotEntry(number);
-        EXPECT_EQ(entries(set), entries(plain));
+        EXPECT_EQ(RobotEntryTexts(set), RobotEntryTexts(plain));
     }
 }
 
