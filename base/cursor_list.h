@@ -320,24 +320,26 @@ private:
     static void CopyShort(char* to, const char* from, std::size_t length)
     {
         if (length >= 8) {
-            std::uint64_t head;
-            std::uint64_t tail;
-            std::memcpy(&head, from, 8);
-            std::memcpy(&tail, from + length - 8, 8);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + length - 8, &tail, 8);
+            CopyEnds<std::uint64_t>(to, from, length);
         } else if (length >= 4) {
-            std::uint32_t head;
-            std::uint32_t tail;
-            std::memcpy(&head, from, 4);
-            std::memcpy(&tail, from + length - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + length - 4, &tail, 4);
+            CopyEnds<std::uint32_t>(to, from, length);
         } else if (length > 0) {
             to[0] = from[0];
             to[length / 2] = from[length / 2];
             to[length - 1] = from[length - 1];
         }
+    }
+    // The first and the last word of a text of one to two words, which
+    // together cover all of it.
+    template <typename Word>
+    static void CopyEnds(char* to, const char* from, std::size_t length)
+    {
+        Word head;
+        Word tail;
+        std::memcpy(&head, from, sizeof(Word));
+        std::memcpy(&tail, from + length - sizeof(Word), sizeof(Word));
+        std::memcpy(to, &head, sizeof(Word));
+        std::memcpy(to + length - sizeof(Word), &tail, sizeof(Word));
     }
 
     void TakeFrom(CursorList& other)
